@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: native unit tests, Windows tests under Wine, end-to-end tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --preset native
+cmake --build --preset native
+ctest --preset native
+cmake --preset windows
+cmake --build --preset windows
+ctest --preset windows
