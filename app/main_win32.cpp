@@ -1,3 +1,118 @@
-// Placeholder entry point; the application shell replaces it.
+// The entry point: the start-up order, the single-threaded message and frame loop, and the short
+// way down. Windows-only. Everything else is called from here, directly or through RenderScene.
+#include "app/debug_console.h"
+#include "app/error_report.h"
+#include "app/frame_clock.h"
+#include "app/main_window_win32.h"
+#include "app/message_queue_win32.h"
+#include "app/program_state.h"
+#include "app/settings.h"
+#include "game/follow_camera.h"
+#include "game/player_movement.h"
+#include "gfx/begin_frame_win32.h"
+#include "gfx/fonts_win32.h"
+#include "gfx/graphics_device_win32.h"
+#include "gfx/graphics_shutdown_win32.h"
+#include "gfx/hardware_enumeration_win32.h"
+#include "gfx/render_scene.h"
+#include "gfx/scene_buffers_win32.h"
+#include "gfx/shader_program_win32.h"
+#include "input/control_states.h"
+#include "input/mouse_keyboard_input.h"
+#include "input/raw_input_win32.h"
+
 #include <windows.h>
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+
+namespace {
+
+// This system has no starting files to load: the stage stands for them and always succeeds.
+ResultCode LoadStartingFiles() { return 0; }
+
+struct StartupStage {
+    ResultCode (*run)();
+    ErrorCode failure;  // the stage's sentence in the message table
+};
+
+// The stages in start-up order; the first negative result ends the program.
+constexpr StartupStage StartupStages[] = {
+    {EnumerateHardware, ErrorCode::HardwareEnumerationFailed},
+    {InitializeD3D11, ErrorCode::DirectX11InitializationFailed},
+    {RegisterHidObjects, ErrorCode::HidRegistrationFailed},
+    {LoadShaders, ErrorCode::ShadersInitializationFailed},
+    {LoadFonts, ErrorCode::FontsInitializationFailed},
+    {LoadStartingGraphics, ErrorCode::GraphicsInitializationFailed},
+    {LoadStartingFiles, ErrorCode::StartingFilesFailed},
+};
+
+// Where the player stands when the loop starts; -1 asks for no smoothing of this first goal.
+constexpr Float3 PlayerStart{0.0f, 0.0f, -3.0f};
+constexpr double NoSmoothing = -1;
+
+// Hides the cursor and keeps it inside the window's rectangle for the rest of the run.
+void CaptureCursor()
+{
+    ShowCursor(FALSE);
+    const RECT clip = {Settings.WindowRect.left, Settings.WindowRect.top, Settings.WindowRect.right,
+                       Settings.WindowRect.bottom};
+    ClipCursor(&clip);
+}
+
+// One frame after the queue has been drained.
+void RunFrame()
+{
+    TickFrameClock();
+    const double dt = FrameClock.FrameTime;
+    LastFrameTime = dt;
+
+    BeginFrame();
+
+    if (GameState == PlayingGameState) {
+        UpdatePlayerMovement(dt);
+        UpdateFollowCamera(dt);
+    }
+    RenderScene(dt);
+
+    if (GraphicsDevice.swapChain) GraphicsDevice.swapChain->Present(Settings.VSync ? 1 : 0, 0);
+    if (Settings.Debug) WriteFrameRateLine();
+
+    ResetMouseAxes();
+    AdvanceMouseKeyboardStates();
+    AdvanceControllerStates();
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+{
+    GameState = StartingGameState;
+    LoadSettings();
+    if (Settings.Debug) {
+        OpenDebugConsole();
+        ConsoleWrite(L"---> START OF DEBUG CONSOLE <---\n");
+    }
+    CreateMainWindow(instance);
+    ShowWindow(MainWindow, showCommand);
+
+    for (const StartupStage& stage : StartupStages) {
+        // A failed stage has already reported its own step; its sentence follows, then the end.
+        if (!CheckResult(LastResult, stage.failure, stage.run())) return 0;
+    }
+
+    CaptureCursor();
+    SetFirstGoal(PlayerBody, PlayerStart, NoSmoothing);
+    ConsoleWrite(L"Entering main loop...\n");
+    FollowCamera.pair.active = 1;
+    GameState = PlayingGameState;
+
+    // The frame in which the quit message arrives is still completed before the loop ends.
+    int quitCode = 0;
+    bool running = true;
+    while (running) {
+        running = DrainMessages(running, quitCode);
+        RunFrame();
+    }
+
+    ConsoleWrite(L"Main loop terminated!\n");
+    CleanD3D11();
+    return quitCode;
+}

@@ -47,3 +47,16 @@ struct SettingsRecord {
 };
 
 extern SettingsRecord Settings;
+
+// Reads .\config.ini from the working directory into Settings through the platform's profile
+// reader (settings_win32.cpp); every missing file, section or key keeps its default.
+void LoadSettings();
+
+// Sets WindowRect and AspectRatio from the final window values. A height of 0 gives an infinite
+// (or, for a width of 0, not-a-number) ratio without dividing, so no floating-point trap can fire.
+void DeriveWindowValues(SettingsRecord& settings);
+
+// The decimal reading of a sensitivity text: leading white space skipped, the longest leading
+// decimal number with "." as the point, 0 when there is none. Values beyond the float range
+// become infinite rather than an undefined narrowing.
+float ParseDecimalSetting(const wchar_t* text);

@@ -47,11 +47,17 @@ struct MouseKeyboardControlTable {
 
 extern MouseKeyboardControlTable MouseKeyboardControls;
 
+// Gives the seven key bindings their names and the low 16 bits of their configured key codes.
+void BindKeyControls();
+
 struct AxisAccumulator {
     float total = 0;
     float previous = 0;
     float change = 0;
 };
+
+// Feeds one value: previous = total, change = value, total = value + previous.
+void UpdateAxis(AxisAccumulator& axis, float value);
 
 // Same layout as the platform's XINPUT_STATE (16 bytes).
 struct PadState {

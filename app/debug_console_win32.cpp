@@ -1,0 +1,80 @@
+// The debug console: allocation, placement and the writes of progress, error and frame-rate
+// lines. Windows-only; the line texts and the line timer are portable (debug_console.cpp).
+#include "app/debug_console.h"
+#include "app/debug_console_win32.h"
+
+#include "app/cpu_usage_monitor.h"
+#include "app/frame_clock.h"
+#include "app/program_state.h"
+#include "app/settings.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <iostream>
+
+namespace {
+
+// To the right of a 1920-pixel-wide primary screen: on a two-screen desk, the second screen.
+constexpr POINT ConsolePosition = {1950, 500};
+
+// Blanks the console line and returns to its start: "\r", 60 spaces, "\r".
+constexpr const wchar_t* BlankLine =
+    L"\r                                                            \r";
+
+// Set once OpenDebugConsole has run. A write before that must not reach an output handle the
+// process merely inherited (Wine hands a program started from a terminal that terminal): the
+// configuration's progress texts are written before the console exists and never show.
+bool ConsoleOpened = false;
+
+}  // namespace
+
+void MoveWindowIfPointOnMonitor(HWND window, POINT target)
+{
+    if (window == nullptr || MonitorFromPoint(target, MONITOR_DEFAULTTONULL) == nullptr) return;
+    SetWindowPos(window, nullptr, target.x, target.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void OpenDebugConsole()
+{
+    AllocConsole();
+    ConsoleOpened = true;
+    // Make the runtime's standard streams usable on the new console, unbuffered. The program's
+    // own lines go straight to the console handle (ConsoleWrite), not through these streams.
+    FILE* stream = nullptr;
+    if (freopen_s(&stream, "CONOUT$", "w", stdout) == 0) setvbuf(stdout, nullptr, _IONBF, 0);
+    if (freopen_s(&stream, "CONOUT$", "w", stderr) == 0) setvbuf(stderr, nullptr, _IONBF, 0);
+    if (freopen_s(&stream, "CONIN$", "r", stdin) == 0) setvbuf(stdin, nullptr, _IONBF, 0);
+    std::ios::sync_with_stdio(true);
+
+    MoveWindowIfPointOnMonitor(GetConsoleWindow(), ConsolePosition);
+}
+
+ResultCode ConsoleWrite(const wchar_t* text)
+{
+    if (!Settings.Debug) return 0;
+    if (!ConsoleOpened) return ResultFromWin32(ERROR_INVALID_HANDLE);
+    DWORD written = 0;
+    if (!WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), text, static_cast<DWORD>(std::wcslen(text)), &written,
+                       nullptr)) {
+        return ResultFromWin32(GetLastError());
+    }
+    return 0;
+}
+
+void ConsoleWriteError(ResultCode code)
+{
+    wchar_t line[32];
+    FormatErrorLine(line, 32, code);
+    ConsoleWrite(line);
+}
+
+void WriteFrameRateLine()
+{
+    if (!AdvanceFrameRateLineTimer(LastFrameTime)) return;
+    ConsoleWrite(BlankLine);
+    wchar_t line[96];
+    FormatFrameRateLine(line, 96, FrameClock.framesPerSecond, FrameClock.framesInInterval, CpuUsageMonitor.usage);
+    ConsoleWrite(line);
+}

@@ -1,0 +1,41 @@
+// Fatal start-up reports: CheckResult, the "Error" message box and the system's message texts.
+// Windows-only; the message table and the text rules are portable (error_text.cpp).
+#include "app/error_report.h"
+#include "app/error_report_win32.h"
+
+#include "app/debug_console.h"
+#include "app/error_text.h"
+#include "app/main_window_win32.h"
+
+#include <windows.h>
+
+std::optional<std::wstring> LookUpSystemMessage(uint32_t messageId)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        messageId, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    if (length == 0 || text == nullptr) {
+        if (text != nullptr) LocalFree(text);
+        return std::nullopt;
+    }
+    std::wstring result(text, length);
+    LocalFree(text);
+    return result;
+}
+
+void FatalMessageBox(const wchar_t* text)
+{
+    MessageBoxW(MainWindow, text, L"Error", MB_OK);
+}
+
+bool CheckResult(ResultCode& resultSlot, ErrorCode code, ResultCode result)
+{
+    resultSlot = result;
+    if (!Failed(result)) return true;
+    ConsoleWriteError(result);
+    wchar_t message[MessageTextLength];
+    ComposeErrorMessage(message, code, result, LookUpSystemMessage);
+    FatalMessageBox(message);
+    return false;
+}

@@ -1,0 +1,62 @@
+// The main window: class registration, creation in windowed, borderless or full-screen mode, and
+// the window procedure. Windows-only.
+#include "app/main_window_win32.h"
+
+#include "app/debug_console.h"
+#include "app/settings.h"
+#include "input/control_states.h"
+
+HWND MainWindow = nullptr;
+
+namespace {
+constexpr const wchar_t* WindowClassName = L"WindowClass";
+constexpr const wchar_t* WindowTitle = L"Vantorel";
+}  // namespace
+
+void CreateMainWindow(HINSTANCE instance)
+{
+    ConsoleWrite(L"Creating main window handle...");
+
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = CreateSolidBrush(RGB(0, 0, 0));
+    windowClass.lpszClassName = WindowClassName;
+    RegisterClassExW(&windowClass);
+
+    // Full screen uses the windowed style at the desktop's size (Borderless is never on then);
+    // the swap chain takes over the screen. The size is the outer window's, frame included.
+    const DWORD style = (Settings.Borderless ? WS_POPUP : WS_OVERLAPPED) | WS_SYSMENU | WS_VISIBLE;
+    MainWindow = CreateWindowExW(0, WindowClassName, WindowTitle, style, Settings.WindowX, Settings.WindowY,
+                                 Settings.WindowWidth, Settings.WindowHeight, nullptr, nullptr, instance,
+                                 nullptr);
+
+    ConsoleWrite(L" done\n");
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_KEYDOWN:
+        // Escape only asks the loop to end; the window stays until the process exits.
+        if (wParam == VK_ESCAPE) PostQuitMessage(0);
+        break;
+    case WM_KILLFOCUS:
+        // Key-up messages sent while another window has the focus never reach us: let go of
+        // every key and button so nothing stays held.
+        ReleaseMouseKeyboardControls();
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) ReleaseMouseKeyboardControls();
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}

@@ -1,0 +1,25 @@
+// The main loop's drain of the window message queue. Windows-only.
+#include "app/message_queue_win32.h"
+
+#include "input/raw_input_win32.h"
+
+#include <windows.h>
+
+bool DrainMessages(bool running, int& quitCode)
+{
+    MSG message = {};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Keep the quit code now: the messages that follow it in this pass overwrite the record.
+            running = false;
+            quitCode = static_cast<int>(message.wParam);
+        } else if (message.message == WM_INPUT) {
+            // Raw input is read here and never dispatched; its result is informational.
+            HandleRawInput(message);
+        } else {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return running;
+}

@@ -1,0 +1,192 @@
+// The performance overlay's shapes, colours and text lines. Portable: every shape goes through the
+// draw primitives and the drawing seam, the text through ActiveDrawTarget().DrawString.
+#include "app/performance_overlay.h"
+
+#include "app/cpu_usage_monitor.h"
+#include "app/frame_clock.h"
+#include "app/settings.h"
+#include "gfx/display_info.h"
+#include "gfx/draw_target.h"
+#include "gfx/primitives.h"
+#include "gfx/scene_matrices.h"
+
+#include <cmath>
+#include <cwchar>
+
+OverlaySources OverlaySource;
+wchar_t OverlayText[OverlayTextLength];
+
+namespace {
+
+constexpr Color White{1.0f, 1.0f, 1.0f, 1.0f};
+
+// Every shape is laid out from the left edge of the panel, 260 pixels left of the origin.
+constexpr double PanelLeft = 260.0;
+constexpr float PanelWidth = 200.0f;
+
+// Frame-rate bar: 200 pixels for 255 frames; the colour ramp's two halves meet at 255 frames.
+constexpr double FrameBarScale = 0.7843;
+constexpr double FrameBarFullLength = 200.7808;  // the length for 256 frames
+constexpr int32_t ColorRampFrames = 255;
+constexpr float FrameBarBottom = 174.0f;
+constexpr float FrameBarCentre = 179.0f;
+constexpr float FrameBarTop = 184.0f;
+constexpr float BarHeight = 10.0f;
+constexpr float BarLineWidth = 10.0f;
+// Ticks at 10, 30, 60, 100 and 200 frames on the bar's scale.
+constexpr double FrameBarTicks[] = {252.157, 236.471, 212.942, 181.57, 103.14};
+
+// CPU graph: 100 % is 50 pixels tall.
+constexpr float GraphBottom = 98.0f;
+constexpr float GraphHeight = 54.0f;
+constexpr float GraphBaseline = 100.0f;
+constexpr float GraphValueScale = 0.5f;
+constexpr float GraphSpan = 100.0f;  // half the graph's width, spread over historyLength - 1 steps
+
+// CPU bar: 1.945 pixel per percent, starting 2 pixels in.
+constexpr float CpuBarBottom = 83.0f;
+constexpr float CpuBarCentre = 88.0f;
+constexpr double CpuBarScale = 1.945;
+constexpr double CpuBarStart = 258.0;
+
+// Text lines, from the window's top-left corner (+y down).
+constexpr float TextSize = 10.0f;
+constexpr uint32_t TextColor = 0xFFFFFFFF;
+constexpr uint32_t TextFlags = 0;
+
+struct MemoryFigures {
+    uint64_t workingSetBytes = 0;
+};
+// The last successful reading; a failed query leaves it as it is.
+MemoryFigures Memory;
+
+float OffsetFromOrigin(float origin, double offset)
+{
+    return static_cast<float>(static_cast<double>(origin) + offset);
+}
+
+// The graph's line segments go straight through the seam: two vertices, one draw each.
+void DrawGraphSegment(float x1, float y1, float x2, float y2)
+{
+    DrawTarget& target = ActiveDrawTarget();
+    const ColorVertex segment[2] = {
+        {x1, y1, 0.0f, OverlayPink.x, OverlayPink.y, OverlayPink.z, OverlayPink.w},
+        {x2, y2, 0.0f, OverlayPink.x, OverlayPink.y, OverlayPink.z, OverlayPink.w},
+    };
+    target.Upload(SharedBuffer::Vertex, segment, sizeof(segment));  // a failed map skips only the copy
+    SetObjectConstants(SceneWorld, ScreenView, ScreenProjection, target, White);
+    target.SetTopology(Topology::LineList);
+    target.Draw(2, 0);
+}
+
+void DrawCpuGraph(float originX, float originY)
+{
+    const float left = OffsetFromOrigin(originX, -PanelLeft);
+    FillRect(PanelWidth, GraphHeight, left, originY + GraphBottom, OverlayShade, White);
+
+    const CpuUsageMonitorRecord& monitor = CpuUsageMonitor;
+    // A history of fewer than two entries has no segment (and no step to space them by).
+    if (monitor.historyLength >= 2) {
+        const float step = GraphSpan / static_cast<float>(monitor.historyLength - 1);
+        auto pointX = [&](uint32_t i) {
+            return static_cast<float>(2 * i) * step + originX - static_cast<float>(PanelLeft);
+        };
+        auto pointY = [&](uint32_t i) {
+            return static_cast<float>(monitor.history[i]) * GraphValueScale + originY +
+                   GraphBaseline;
+        };
+        for (uint32_t i = 1; i < monitor.history.size(); ++i)
+            DrawGraphSegment(pointX(i - 1), pointY(i - 1), pointX(i), pointY(i));
+    }
+
+    OutlineRect(PanelWidth, GraphHeight, left, originY + GraphBottom, 1.0f, OverlayFrame, White);
+}
+
+void DrawOverlayLine(int32_t x, int32_t y)
+{
+    ActiveDrawTarget().DrawString(OverlayText, TextSize, static_cast<float>(x),
+                                  static_cast<float>(y), TextColor, TextFlags);
+}
+
+}  // namespace
+
+Color FrameCountColor(int32_t frames)
+{
+    constexpr float ramp = static_cast<float>(ColorRampFrames);
+    // 64-bit differences: no frame count, however absurd, overflows them.
+    const int64_t c = frames;
+    if (c <= ColorRampFrames)
+        return Color{static_cast<float>(ColorRampFrames - c) / ramp, static_cast<float>(c) / ramp,
+                     0.0f, 1.0f};
+    // Past 510 frames the components leave 0..1 and are passed on as they are.
+    return Color{0.0f, static_cast<float>(2 * ColorRampFrames - c) / ramp,
+                 static_cast<float>(c - ColorRampFrames) / ramp, 1.0f};
+}
+
+float FrameBarEnd(int32_t c, float originX)
+{
+    const double end = c <= ColorRampFrames
+                           ? c * FrameBarScale + static_cast<double>(originX) - PanelLeft
+                           : static_cast<double>(originX) + FrameBarFullLength - PanelLeft;
+    return static_cast<float>(std::trunc(end));
+}
+
+void DrawPerformanceOverlay(float originX, float originY)
+{
+    const int16_t cpu = SampleCpuUsage();
+
+    uint64_t workingSet = 0;
+    if (OverlaySource.readWorkingSetSize && OverlaySource.readWorkingSetSize(workingSet))
+        Memory.workingSetBytes = workingSet;
+    const uint64_t physicalTotal = DisplayInfo.physicalMemory;
+    const double allocationMegabytes = static_cast<double>(Memory.workingSetBytes) / 1000000.0;
+    // An unknown total shows 0 % rather than an infinite share.
+    const double memorySharePercent =
+        physicalTotal == 0 ? 0.0
+                           : static_cast<double>(Memory.workingSetBytes) /
+                                 static_cast<double>(physicalTotal) * 100.0;
+
+    const int32_t frames = FrameClock.framesInInterval;
+    const Color frameColor = FrameCountColor(frames);
+    const float barEnd = FrameBarEnd(frames, originX);
+    const float left = OffsetFromOrigin(originX, -PanelLeft);
+
+    // Frame-rate bar; the thick line is centred on the shaded rectangle and covers its height.
+    const float frameBarMiddle = originY + FrameBarCentre;
+    FillRect(PanelWidth, BarHeight, left, originY + FrameBarBottom, OverlayShade, White);
+    DrawThickLine(BarLineWidth, ActiveDrawTarget(), left, frameBarMiddle, barEnd, frameBarMiddle,
+                  frameColor, frameColor, White);
+    OutlineRect(PanelWidth, BarHeight, left, originY + FrameBarBottom, 1.0f, OverlayFrame, White);
+    for (double tick : FrameBarTicks) {
+        const float x = OffsetFromOrigin(originX, -tick);
+        DrawThickLine(1.0f, ActiveDrawTarget(), x, originY + FrameBarBottom, x,
+                      originY + FrameBarTop, OverlayFrame, OverlayFrame, White);
+    }
+
+    DrawCpuGraph(originX, originY);
+
+    // CPU bar: 2 pixels at 0 %, 196.5 at 100 %; -1 before the first measurement is drawn as is.
+    const float cpuBarMiddle = originY + CpuBarCentre;
+    const float cpuBarEnd =
+        static_cast<float>(cpu * CpuBarScale + static_cast<double>(originX) - CpuBarStart);
+    FillRect(PanelWidth, BarHeight, left, originY + CpuBarBottom, OverlayShade, White);
+    DrawThickLine(BarLineWidth, ActiveDrawTarget(), left, cpuBarMiddle, cpuBarEnd, cpuBarMiddle,
+                  OverlayPink, OverlayPink, White);
+    OutlineRect(PanelWidth, BarHeight, left, originY + CpuBarBottom, 1.0f, OverlayFrame, White);
+
+    // The text lines are placed in window pixels from the top-left corner.
+    const int32_t w = Settings.WindowWidth;
+    const int32_t h = Settings.WindowHeight;
+    std::swprintf(OverlayText, OverlayTextLength, L"FPS: %.2f (%i)",
+                  static_cast<double>(FrameClock.framesPerSecond), frames);
+    DrawOverlayLine(w - 260, h - 200);
+    std::swprintf(OverlayText, OverlayTextLength, L"Max: %.2f",
+                  static_cast<double>(FrameClock.maxFramesPerSecond));
+    DrawOverlayLine(w - 125, h - 200);
+    std::swprintf(OverlayText, OverlayTextLength, L"CPU usage: %d%%", static_cast<int>(cpu));
+    DrawOverlayLine(w - 260, h - 78);
+    std::swprintf(OverlayText, OverlayTextLength, L"RAM usage: %.2f%%", memorySharePercent);
+    DrawOverlayLine(w - 260, h - 64);
+    std::swprintf(OverlayText, OverlayTextLength, L"Alloc.: %.3f MB", allocationMegabytes);
+    DrawOverlayLine(w - 260, h - 50);
+}

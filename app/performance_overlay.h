@@ -1,0 +1,34 @@
+// The performance overlay: frame-rate bar, CPU graph, CPU bar and five text lines in the
+// bottom-right corner of the window, drawn last in every frame. Portable: it draws through the
+// drawing seam and reads the process memory through OverlaySource.
+#pragma once
+
+#include "gfx/xmath.h"
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr Color OverlayShade{0.0f, 0.0f, 0.0f, 0.2f};
+inline constexpr Color OverlayFrame{0.0f, 0.73f, 0.73f, 1.0f};
+inline constexpr Color OverlayPink{1.0f, 0.06f, 0.6f, 1.0f};
+
+// The platform's process memory counters. A missing reader counts as a failed query. The
+// machine's total comes from DisplayInfo.physicalMemory (0 when unknown shows 0 %).
+struct OverlaySources {
+    // Working-set size of this process in bytes; false when the counters could not be read.
+    bool (*readWorkingSetSize)(uint64_t& workingSetBytes) = nullptr;
+};
+
+extern OverlaySources OverlaySource;
+
+// Each text line is formatted here before it is drawn.
+inline constexpr size_t OverlayTextLength = 64;
+extern wchar_t OverlayText[OverlayTextLength];
+
+// The frame-count colour: red at 0 frames, green at 255, fading to blue at 510.
+Color FrameCountColor(int32_t framesInInterval);
+// Right end of the frame-rate bar, a whole number: 0.7843 pixel per frame up to 256 frames.
+float FrameBarEnd(int32_t framesInInterval, float originX);
+
+// Draws the overlay with its bottom-right corner at (originX, originY) in screen space.
+void DrawPerformanceOverlay(float originX, float originY);

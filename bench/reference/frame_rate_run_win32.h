@@ -1,0 +1,37 @@
+// The timed frame loop shared by the reference programs: drains the window's messages, calls one
+// frame function as fast as it returns, and after a warm-up counts the frames presented in a
+// fixed span of wall time. The result goes to standard output and, when asked, to a file (Wine
+// does not always hand a windowed program's standard output to the terminal). Windows-only.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct FrameRateOptions {
+    double warmupSeconds = 2.0;   // frames drawn before counting starts
+    double seconds = 10.0;        // span of wall time in which frames are counted
+    std::wstring outputPath;      // empty: standard output only
+};
+
+// Reads "--seconds S", "--warmup W" and "--out PATH" from the process command line; unknown or
+// malformed arguments keep the defaults and are reported on standard error.
+FrameRateOptions ReadFrameRateOptions();
+
+struct FrameRateResult {
+    long long frames = 0;
+    double seconds = 0;
+    double framesPerSecond = 0;
+    double slowestSecond = 0;     // lowest count of any whole second of the measurement
+    double fastestSecond = 0;     // highest count of any whole second of the measurement
+    bool quitEarly = false;       // the window asked to quit before the span was over
+};
+
+// Runs frame() until the warm-up and the measured span are over or a quit message arrives.
+FrameRateResult RunTimedFrames(const FrameRateOptions& options, void (*frame)());
+
+// Writes "name frames_per_second=... frames=... seconds=... slowest_second=... fastest_second=..."
+// plus any extra text, to standard output and to the options' file. False when the file could not
+// be written.
+bool WriteFrameRateResult(const FrameRateOptions& options, const char* name,
+                          const FrameRateResult& result, const std::string& extra);

@@ -1,0 +1,106 @@
+// Prints the working set and handle count of running processes, found by process id or by
+// executable name, one line each: "pid=... name=... working_set=... handles=...". Used by the soak
+// run to watch the program from outside, under the same Wine prefix. Exit code 0 when every
+// matching process was read, 1 when none matched, 2 when one could not be read, 3 on bad usage.
+// Windows-only.
+#include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProcessEntry {
+    DWORD id;
+    std::wstring name;
+};
+
+std::vector<ProcessEntry> ListProcesses()
+{
+    std::vector<ProcessEntry> processes;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return processes;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        processes.push_back({entry.th32ProcessID, entry.szExeFile});
+    CloseHandle(snapshot);
+    return processes;
+}
+
+bool SameNameIgnoringCase(const std::wstring& a, const wchar_t* b)
+{
+    if (a.size() != std::wcslen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+    return true;
+}
+
+std::string ToUtf8(const std::wstring& text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
+    out.pop_back();
+    return out;
+}
+
+// True when the process was read and its line printed.
+bool PrintProcessStats(const ProcessEntry& process)
+{
+    HANDLE handle = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process.id);
+    if (handle == nullptr) {
+        std::fprintf(stderr, "pid=%lu: OpenProcess failed (%lu)\n", process.id, GetLastError());
+        return false;
+    }
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    DWORD handles = 0;
+    const bool memoryRead = GetProcessMemoryInfo(handle, &counters, sizeof counters) != FALSE;
+    const DWORD memoryError = memoryRead ? 0 : GetLastError();
+    const bool handlesRead = GetProcessHandleCount(handle, &handles) != FALSE;
+    const DWORD handlesError = handlesRead ? 0 : GetLastError();
+    CloseHandle(handle);
+    if (!memoryRead || !handlesRead) {
+        std::fprintf(stderr, "pid=%lu: memory %s (%lu), handles %s (%lu)\n", process.id,
+                     memoryRead ? "read" : "not read", memoryError, handlesRead ? "read" : "not read",
+                     handlesError);
+        return false;
+    }
+    std::printf("pid=%lu name=%s working_set=%llu peak_working_set=%llu handles=%lu\n", process.id,
+                ToUtf8(process.name).c_str(), static_cast<unsigned long long>(counters.WorkingSetSize),
+                static_cast<unsigned long long>(counters.PeakWorkingSetSize), handles);
+    return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 2 || argv[1][0] == L'\0') {
+        std::fputs("usage: process_stats PID|EXECUTABLE-NAME\n", stderr);
+        return 3;
+    }
+    wchar_t* end = nullptr;
+    const unsigned long id = std::wcstoul(argv[1], &end, 10);
+    const bool byId = *end == L'\0';
+
+    bool anyMatched = false, allRead = true;
+    for (const ProcessEntry& process : ListProcesses()) {
+        if (byId ? process.id != id : !SameNameIgnoringCase(process.name, argv[1])) continue;
+        anyMatched = true;
+        allRead = PrintProcessStats(process) && allRead;
+    }
+    std::fflush(stdout);
+    if (!anyMatched) {
+        std::fputs("no such process\n", stderr);
+        return 1;
+    }
+    return allRead ? 0 : 2;
+}

@@ -1,0 +1,208 @@
+// One frame of the program's own CPU work with the platform scripted away, shared by the frame
+// benchmark and the frame tests: raw-input records through the portable decoder and rules, the
+// frame clock at a fake reading, player movement, follow camera, the whole RenderScene into a
+// recording draw target that keeps no snapshots, and the end-of-frame input steps. Every clock,
+// memory figure and controller read is a fake, so the same frames give the same work on any host.
+// Portable; the Direct3D calls, Present and the console line are not part of it.
+#pragma once
+
+#include "app/cpu_usage_monitor.h"
+#include "app/frame_clock.h"
+#include "app/performance_overlay.h"
+#include "app/settings.h"
+#include "game/follow_camera.h"
+#include "game/player_movement.h"
+#include "gfx/display_info.h"
+#include "gfx/draw_target.h"
+#include "gfx/recording_draw_target.h"
+#include "gfx/render_scene.h"
+#include "gfx/scene_matrices.h"
+#include "input/control_states.h"
+#include "input/controllers.h"
+#include "input/controls.h"
+#include "input/mouse_keyboard_input.h"
+#include "input/raw_input_records.h"
+#include "tests/native/input/raw_record_bytes.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace scripted_frame {
+
+using RawRecord = std::vector<uint8_t>;
+
+// The fake platform: one millisecond reading drives the frame clock, the press clock, the tick
+// count and the processor times; controller 0 answers with a pad that changes every poll.
+struct FakePlatform {
+    static inline double milliseconds = 0;
+    static inline uint32_t polls = 0;
+
+    static int32_t ReadPressClock() { return static_cast<int32_t>(milliseconds); }
+    static uint32_t ReadTickCount() { return 1 + static_cast<uint32_t>(milliseconds); }
+    // Two processors: 20 000 units of 100 ns per millisecond in all, a quarter of it this process.
+    static bool ReadSystemTimes(uint64_t& kernel, uint64_t& user)
+    {
+        const auto units = static_cast<uint64_t>(milliseconds * 10000.0);
+        kernel = units;
+        user = units;
+        return true;
+    }
+    static bool ReadProcessTimes(uint64_t& kernel, uint64_t& user)
+    {
+        const auto units = static_cast<uint64_t>(milliseconds * 2500.0);
+        kernel = units / 4;
+        user = units - units / 4;
+        return true;
+    }
+    static bool ReadWorkingSetSize(uint64_t& bytes)
+    {
+        bytes = 48ull * 1024 * 1024;
+        return true;
+    }
+    static uint32_t ReadPad(uint32_t userIndex, PadState* state)
+    {
+        constexpr uint32_t DeviceNotConnected = 1167;
+        if (userIndex != 0) return DeviceNotConnected;
+        ++polls;
+        PadState pad;
+        pad.dwPacketNumber = polls;
+        pad.wButtons = (polls & 1) ? 0x1000 : 0x0000;  // "A" goes down and up
+        pad.bLeftTrigger = static_cast<uint8_t>(polls * 7);
+        pad.sThumbLX = 16000;
+        pad.sThumbLY = static_cast<int16_t>((polls & 2) ? 20000 : -20000);
+        pad.sThumbRX = -12000;
+        pad.sThumbRY = 9000;
+        *state = pad;
+        return 0;
+    }
+};
+
+// The frame's time step in milliseconds: about 60 frames per second, so dt alternates between
+// 16 and 17 ms after the clock's truncation.
+constexpr double FrameMilliseconds = 16.7;
+
+// The input of four successive frames, repeated: mouse motion every frame, a key held and let
+// go, the right button dragging, a wheel notch and a controller report.
+inline std::vector<std::vector<RawRecord>> DefaultInputScript()
+{
+    constexpr uint32_t KeyDown = 0x0100, KeyUp = 0x0101;
+    constexpr uint16_t ForwardKey = 0x57, StrafeLeftKey = 0x41;
+    constexpr uint16_t RightDown = 0x0004, RightUp = 0x0008, Wheel = 0x0400;
+    return {
+        {raw_bytes::Keyboard(ForwardKey, KeyDown), raw_bytes::Mouse(0, 0, 3, -2),
+         raw_bytes::Mouse(0, 0, 2, -1)},
+        {raw_bytes::Mouse(RightDown, 0, -1, 1), raw_bytes::Mouse(Wheel, 120, 0, 0),
+         raw_bytes::Keyboard(StrafeLeftKey, KeyDown)},
+        {raw_bytes::Hid(), raw_bytes::Mouse(0, 0, 2, 0), raw_bytes::Keyboard(ForwardKey, KeyDown)},
+        {raw_bytes::Keyboard(ForwardKey, KeyUp), raw_bytes::Mouse(RightUp, 0, 0, 1),
+         raw_bytes::Keyboard(StrafeLeftKey, KeyUp)},
+    };
+}
+
+// Owns the recording target and sets every global the frame reads to its start-up value, as
+// the start-up stages would leave it; the recording target is removed again at the end.
+class ScriptedFrame {
+public:
+    ScriptedFrame() : ScriptedFrame(DefaultInputScript()) {}
+    explicit ScriptedFrame(std::vector<std::vector<RawRecord>> inputScript)
+        : script_(std::move(inputScript))
+    {
+        recorder.keepSnapshots = false;
+        SetActiveDrawTarget(&recorder);
+
+        FakePlatform::milliseconds = 0;
+        FakePlatform::polls = 0;
+        ReadPressClock = FakePlatform::ReadPressClock;
+        ReadPadState = FakePlatform::ReadPad;
+        CpuTimeSource = CpuTimeSources{FakePlatform::ReadTickCount, FakePlatform::ReadSystemTimes,
+                                       FakePlatform::ReadProcessTimes};
+        OverlaySource = OverlaySources{FakePlatform::ReadWorkingSetSize};
+        DisplayInfo.physicalMemory = 24ull * 1024 * 1024 * 1024;
+
+        Settings = SettingsRecord{};
+        BindKeyControls();
+        ResetInputTables();
+        ProbeControllers();
+        FrameClock = FrameClockRecord{};
+        InitCpuHistory();
+        BuildSceneMatrices(Settings.WindowWidth, Settings.WindowHeight, Settings.AspectRatio);
+        SpinAngle = 0.0f;
+
+        FollowCamera = FollowCameraRecord{};
+        FollowCamera.pair.firstGoal = Float3{CameraHome.x, CameraHome.y, CameraHome.z - 1.0f};
+        FollowCamera.pair.secondGoal = CameraHome;
+        FollowCamera.pair.firstFactor = 1.0;
+        FollowCamera.pair.secondFactor = 1.0;
+        PlayerBody = SmoothedPair{};
+        SetFirstGoal(PlayerBody, Float3{0.0f, 0.0f, -3.0f}, -1);
+        FollowCamera.pair.active = 1;
+    }
+    ~ScriptedFrame() { SetActiveDrawTarget(nullptr); }
+    ScriptedFrame(const ScriptedFrame&) = delete;
+    ScriptedFrame& operator=(const ScriptedFrame&) = delete;
+
+    // One whole frame with the next entry of the input script.
+    void Run()
+    {
+        if (!script_.empty()) FeedInput(script_[frames_ % script_.size()]);
+        UpdateAndRender();
+        EndFrame();
+    }
+
+    // What the message loop does with the frame's WM_INPUT messages once their bytes are read.
+    static void FeedInput(const std::vector<RawRecord>& records)
+    {
+        for (const RawRecord& record : records)
+            ApplyRawInput(DecodeRawInput(record.data(), record.size()));
+    }
+
+    // Clock tick, gameplay and every draw of the frame.
+    void UpdateAndRender()
+    {
+        FakePlatform::milliseconds += FrameMilliseconds;
+        TickFrameClockAt(FakePlatform::milliseconds);
+        const double dt = FrameClock.FrameTime;
+        UpdatePlayerMovement(dt);
+        UpdateFollowCamera(dt);
+        RenderScene(dt);
+    }
+
+    // After Present: the mouse axes report no change until the next message, and the control
+    // states take their end-of-frame step.
+    void EndFrame()
+    {
+        ResetMouseAxes();
+        AdvanceMouseKeyboardStates();
+        AdvanceControllerStates();
+        ++frames_;
+    }
+
+    uint64_t frames() const { return frames_; }
+
+    RecordingDrawTarget recorder;
+
+private:
+    static void ResetInputTables()
+    {
+        for (int slot = 0; slot < MouseKeyboardControlCount; ++slot) {
+            MouseKeyboardControls[slot].state = ControlState::Idle;
+            MouseKeyboardControls[slot].pressTime = -1;
+        }
+        MouseAxes = MouseAxisSet{};
+        for (ControllerBlock& block : Controllers) {
+            block.padState = PadState{};
+            block.rightStickX = block.leftStickX = block.rightStickY = block.leftStickY =
+                AxisAccumulator{};
+            block.rightTrigger = block.leftTrigger = 0;
+            for (int slot = 0; slot < ControllerControlCount; ++slot) {
+                block[slot].state = ControlState::Idle;
+                block[slot].pressTime = -1;
+            }
+        }
+    }
+
+    std::vector<std::vector<RawRecord>> script_;
+    uint64_t frames_ = 0;
+};
+
+}  // namespace scripted_frame

@@ -1,0 +1,58 @@
+// The fonts start-up stage, the font objects' release and the overlay's text drawing, on top of
+// our text library (textlib/). Windows-only.
+#include "gfx/fonts_win32.h"
+
+#include "app/cpu_usage_monitor_win32.h"
+#include "app/debug_console.h"
+#include "app/error_report.h"
+#include "gfx/graphics_device_win32.h"
+
+FontObjectsRecord FontObjects;
+
+namespace {
+
+constexpr const wchar_t* ArialFamily = L"Arial";
+constexpr const wchar_t* CourierFamily = L"Courier";
+
+// Reports a failed creation (console line and detailed box) and says whether it failed.
+bool StepFailed(ErrorCode code, HRESULT result)
+{
+    return !CheckResult(LastResult, code, result);
+}
+
+}  // namespace
+
+ResultCode LoadFonts()
+{
+    ConsoleWrite(L"Loading fonts... ");
+    // The overlay is the only reader of these clocks and counters, and it draws only once this
+    // stage has succeeded: its platform sources are connected together with its fonts.
+    ConnectPerformanceSources();
+
+    FontObjectsRecord& fonts = FontObjects;
+    HRESULT result = textlib::CreateTextFactory(textlib::TextLibraryVersion, fonts.factory);
+    if (StepFailed(ErrorCode::FontFactoryFailed, result)) return result;
+    ID3D11Device* device = GraphicsDevice.device.Get();
+    result = fonts.factory->CreateGlyphFont(device, ArialFamily, fonts.arial);
+    if (StepFailed(ErrorCode::FontWrapperFailed, result)) return result;
+    result = fonts.factory->CreateGlyphFont(device, CourierFamily, fonts.courier);
+    if (StepFailed(ErrorCode::FontWrapperFailed, result)) return result;
+
+    ConsoleWrite(L"done\n");
+    return 0;
+}
+
+void ReleaseFonts()
+{
+    FontObjectsRecord& fonts = FontObjects;
+    fonts.factory.reset();
+    fonts.arial.reset();
+    fonts.courier.reset();
+}
+
+void DrawOverlayString(const wchar_t* text, float size, float x, float y, uint32_t color,
+                       uint32_t flags)
+{
+    if (!FontObjects.courier || !GraphicsDevice.context) return;
+    FontObjects.courier->DrawString(GraphicsDevice.context.Get(), text, size, x, y, color, flags);
+}

@@ -1,0 +1,31 @@
+// The font objects of the program: the text library's factory and the "Arial" and "Courier"
+// fonts, created by the LoadFonts start-up stage and released at exit. Only "Courier" draws (the
+// performance overlay's text). Windows-only.
+#pragma once
+
+#include "app/result_code.h"
+#include "textlib/textlib_win32.h"
+
+#include <cstdint>
+#include <memory>
+
+struct FontObjectsRecord {
+    std::unique_ptr<textlib::TextFactory> factory;
+    std::unique_ptr<textlib::GlyphFont> arial;
+    std::unique_ptr<textlib::GlyphFont> courier;
+};
+
+extern FontObjectsRecord FontObjects;
+
+// Creates the factory and the two fonts on GraphicsDevice's device. 0, or the failing call's code
+// after its failure has been reported (console error line and "Error" box).
+ResultCode LoadFonts();
+
+// Releases the factory, then "Arial", then "Courier", each only if present.
+void ReleaseFonts();
+
+// Draws text with the "Courier" font on the immediate context: pixel (x, y) from the viewport's
+// top-left corner, +y down, colour 0xAABBGGRR. Does nothing before LoadFonts succeeded or after
+// ReleaseFonts. Leaves the text library's pipeline state bound unless flags ask to restore it.
+void DrawOverlayString(const wchar_t* text, float size, float x, float y, uint32_t color,
+                       uint32_t flags);

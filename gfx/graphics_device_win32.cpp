@@ -1,0 +1,201 @@
+// Creation of the Direct3D 11 device, swap chain, depth buffer and fixed pipeline states.
+// Windows-only.
+#include "gfx/graphics_device_win32.h"
+
+#include "app/debug_console.h"
+#include "app/error_report.h"
+#include "app/main_window_win32.h"
+#include "app/settings.h"
+#include "gfx/display_info.h"
+
+#include <iterator>
+
+using Microsoft::WRL::ComPtr;
+
+GraphicsDeviceRecord GraphicsDevice;
+
+namespace {
+
+constexpr DXGI_FORMAT BackBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+constexpr DXGI_FORMAT DepthFormat = DXGI_FORMAT_D32_FLOAT;
+// No fallback: a machine without a feature-level 11.0 hardware device cannot run the program.
+constexpr D3D_FEATURE_LEVEL RequiredFeatureLevels[] = {D3D_FEATURE_LEVEL_11_0};
+// The depth-enabled state is bound with this reference wherever depth testing is switched.
+constexpr UINT StencilReference = 1;
+constexpr UINT AllSamples = 0xFFFFFFFF;
+
+bool StepFailed(ErrorCode code, HRESULT result)
+{
+    return !CheckResult(LastResult, code, result);
+}
+
+}  // namespace
+
+DXGI_SWAP_CHAIN_DESC SwapChainDescription(HWND window, UINT width, UINT height, bool vsync,
+                                          UINT refreshNumerator, UINT refreshDenominator,
+                                          bool tripleBuffering, bool fullscreen)
+{
+    DXGI_SWAP_CHAIN_DESC description{};
+    description.BufferDesc.Width = width;
+    description.BufferDesc.Height = height;
+    // Without vertical sync the refresh rate is left to the system.
+    description.BufferDesc.RefreshRate.Numerator = vsync ? refreshNumerator : 0;
+    description.BufferDesc.RefreshRate.Denominator = vsync ? refreshDenominator : 1;
+    description.BufferDesc.Format = BackBufferFormat;
+    description.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED;
+    description.BufferDesc.Scaling = DXGI_MODE_SCALING_UNSPECIFIED;
+    description.SampleDesc.Count = 1;
+    description.SampleDesc.Quality = 0;
+    description.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    description.BufferCount = tripleBuffering ? 3 : 1;
+    description.OutputWindow = window;
+    description.Windowed = fullscreen ? FALSE : TRUE;
+    description.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+    description.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+    return description;
+}
+
+D3D11_TEXTURE2D_DESC DepthTextureDescription(UINT width, UINT height)
+{
+    D3D11_TEXTURE2D_DESC description{};
+    description.Width = width;
+    description.Height = height;
+    description.MipLevels = 1;
+    description.ArraySize = 1;
+    description.Format = DepthFormat;
+    description.SampleDesc.Count = 1;
+    description.SampleDesc.Quality = 0;
+    description.Usage = D3D11_USAGE_DEFAULT;
+    description.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+    description.CPUAccessFlags = 0;
+    description.MiscFlags = 0;
+    return description;
+}
+
+D3D11_DEPTH_STENCIL_DESC DepthStateDescription(bool depthTest)
+{
+    D3D11_DEPTH_STENCIL_DESC description{};
+    description.DepthEnable = depthTest ? TRUE : FALSE;
+    description.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    description.DepthFunc = D3D11_COMPARISON_LESS;
+    description.StencilEnable = FALSE;
+    return description;
+}
+
+D3D11_DEPTH_STENCIL_VIEW_DESC DepthViewDescription(DXGI_FORMAT format)
+{
+    D3D11_DEPTH_STENCIL_VIEW_DESC description{};
+    description.Format = format;
+    description.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
+    description.Flags = 0;
+    description.Texture2D.MipSlice = 0;
+    return description;
+}
+
+D3D11_RASTERIZER_DESC RasterizerDescription()
+{
+    D3D11_RASTERIZER_DESC description{};
+    description.FillMode = D3D11_FILL_SOLID;
+    description.CullMode = D3D11_CULL_BACK;
+    description.FrontCounterClockwise = FALSE;
+    description.DepthBias = 0;
+    description.DepthBiasClamp = 0.0f;
+    description.SlopeScaledDepthBias = 0.0f;
+    description.DepthClipEnable = TRUE;
+    description.ScissorEnable = FALSE;
+    description.MultisampleEnable = FALSE;
+    description.AntialiasedLineEnable = FALSE;
+    return description;
+}
+
+D3D11_VIEWPORT WindowViewport(UINT width, UINT height)
+{
+    D3D11_VIEWPORT viewport{};
+    viewport.TopLeftX = 0.0f;
+    viewport.TopLeftY = 0.0f;
+    viewport.Width = static_cast<float>(width);
+    viewport.Height = static_cast<float>(height);
+    viewport.MinDepth = 0.0f;
+    viewport.MaxDepth = 1.0f;
+    return viewport;
+}
+
+D3D11_BLEND_DESC AlphaBlendDescription()
+{
+    D3D11_BLEND_DESC description{};
+    description.AlphaToCoverageEnable = FALSE;
+    description.IndependentBlendEnable = FALSE;
+    D3D11_RENDER_TARGET_BLEND_DESC& target = description.RenderTarget[0];
+    target.BlendEnable = TRUE;
+    target.SrcBlend = D3D11_BLEND_SRC_ALPHA;
+    target.DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+    target.BlendOp = D3D11_BLEND_OP_ADD;
+    target.SrcBlendAlpha = D3D11_BLEND_ONE;
+    target.DestBlendAlpha = D3D11_BLEND_ZERO;
+    target.BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    target.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    return description;
+}
+
+ResultCode InitializeD3D11()
+{
+    ConsoleWrite(L"Initializing D3D11... ");
+
+    // A negative size from the configuration becomes a huge one, which the device refuses.
+    const UINT width = static_cast<UINT>(Settings.WindowWidth);
+    const UINT height = static_cast<UINT>(Settings.WindowHeight);
+    GraphicsDeviceRecord& gd = GraphicsDevice;
+
+    const DXGI_SWAP_CHAIN_DESC swapChainDescription = SwapChainDescription(
+        MainWindow, width, height, Settings.VSync, DisplayInfo.refreshNumerator,
+        DisplayInfo.refreshDenominator, Settings.TripleBuffering, Settings.Fullscreen);
+    HRESULT result = D3D11CreateDeviceAndSwapChain(
+        nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, RequiredFeatureLevels,
+        static_cast<UINT>(std::size(RequiredFeatureLevels)), D3D11_SDK_VERSION,
+        &swapChainDescription, &gd.swapChain, &gd.device, nullptr, &gd.context);
+    if (StepFailed(ErrorCode::CreateSwapChainFailed, result)) return result;
+
+    const D3D11_TEXTURE2D_DESC depthDescription = DepthTextureDescription(width, height);
+    result = gd.device->CreateTexture2D(&depthDescription, nullptr, &gd.depthTexture);
+    if (StepFailed(ErrorCode::DepthStencilTextureFailed, result)) return result;
+
+    const D3D11_DEPTH_STENCIL_DESC enabled = DepthStateDescription(true);
+    result = gd.device->CreateDepthStencilState(&enabled, &gd.DepthEnabledState);
+    if (StepFailed(ErrorCode::DepthStencilStateFailed, result)) return result;
+    const D3D11_DEPTH_STENCIL_DESC disabled = DepthStateDescription(false);
+    result = gd.device->CreateDepthStencilState(&disabled, &gd.DepthDisabledState);
+    if (StepFailed(ErrorCode::DepthStencilStateFailed, result)) return result;
+    gd.context->OMSetDepthStencilState(gd.DepthEnabledState.Get(), StencilReference);
+
+    const D3D11_DEPTH_STENCIL_VIEW_DESC viewDescription =
+        DepthViewDescription(depthDescription.Format);
+    result = gd.device->CreateDepthStencilView(gd.depthTexture.Get(), &viewDescription,
+                                               &gd.depthStencilView);
+    if (StepFailed(ErrorCode::DepthStencilViewFailed, result)) return result;
+
+    {
+        ComPtr<ID3D11Texture2D> backBuffer;
+        result = gd.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), &backBuffer);
+        if (StepFailed(ErrorCode::SurfaceBufferFailed, result)) return result;
+        result = gd.device->CreateRenderTargetView(backBuffer.Get(), nullptr,
+                                                   &gd.renderTargetView);
+        if (StepFailed(ErrorCode::RenderTargetFailed, result)) return result;
+    }
+    ID3D11RenderTargetView* const targets[] = {gd.renderTargetView.Get()};
+    gd.context->OMSetRenderTargets(1, targets, gd.depthStencilView.Get());
+
+    const D3D11_RASTERIZER_DESC rasterizerDescription = RasterizerDescription();
+    result = gd.device->CreateRasterizerState(&rasterizerDescription, &gd.rasterizerState);
+    if (StepFailed(ErrorCode::RasterizerStateFailed, result)) return result;
+
+    const D3D11_VIEWPORT viewport = WindowViewport(width, height);
+    gd.context->RSSetViewports(1, &viewport);
+
+    const D3D11_BLEND_DESC blendDescription = AlphaBlendDescription();
+    result = gd.device->CreateBlendState(&blendDescription, &gd.blendState);
+    if (StepFailed(ErrorCode::BlendStateFailed, result)) return result;
+    gd.context->OMSetBlendState(gd.blendState.Get(), nullptr, AllSamples);
+
+    ConsoleWrite(L"done\n");
+    return 0;
+}

@@ -1,0 +1,38 @@
+// Release of the graphics objects at exit. Windows-only.
+#include "gfx/graphics_shutdown_win32.h"
+
+#include "app/debug_console.h"
+#include "gfx/fonts_win32.h"
+#include "gfx/graphics_device_win32.h"
+#include "gfx/scene_buffers_win32.h"
+
+void CleanD3D11()
+{
+    ConsoleWrite(L"Cleaning D3D11... ");
+    GraphicsDeviceRecord& gd = GraphicsDevice;
+    // A swap chain must never be released while it is in full-screen state.
+    if (gd.swapChain) gd.swapChain->SetFullscreenState(FALSE, nullptr);
+
+    gd.swapChain.Reset();
+    gd.device.Reset();
+    gd.context.Reset();
+    gd.renderTargetView.Reset();
+    gd.depthStencilView.Reset();
+
+    // Drawing has stopped: the states, the depth texture and the shared buffers go as well, the
+    // draw target first since it holds references to them.
+    ReleaseProgramDrawTarget();
+    gd.DepthEnabledState.Reset();
+    gd.DepthDisabledState.Reset();
+    gd.rasterizerState.Reset();
+    gd.blendState.Reset();
+    gd.depthTexture.Reset();
+    SceneBuffers.vertexBuffer.Reset();
+    SceneBuffers.constantBuffer.Reset();
+    SceneBuffers.indexBuffer.Reset();
+    ConsoleWrite(L"done\n");
+
+    ConsoleWrite(L"Releasing files... ");
+    ReleaseFonts();
+    ConsoleWrite(L"done\n");
+}

@@ -1,0 +1,138 @@
+// Display hardware enumeration through DXGI and the memory status. Windows-only.
+#include "gfx/hardware_enumeration_win32.h"
+
+#include "app/debug_console.h"
+#include "app/error_report.h"
+
+#include <cstdlib>
+#include <cwchar>
+#include <vector>
+#include <windows.h>
+#include <wrl/client.h>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// The swap chain is created in this format, so only its modes can match the desktop.
+constexpr DXGI_FORMAT ModeFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+constexpr UINT ModeFlags = DXGI_ENUM_MODES_INTERLACED;
+constexpr int BytesToMegabytesShift = 20;
+constexpr size_t DescriptionBytes = sizeof(DisplayInfoRecord::adapterDescription);
+static_assert(DescriptionBytes == 128);
+// The memory-status record announces its own size, as the call requires.
+constexpr DWORD MemoryStatusLength = 64;
+static_assert(sizeof(MEMORYSTATUSEX) == MemoryStatusLength);
+
+void WriteUnsigned(unsigned long long value, const wchar_t* suffix)
+{
+    wchar_t text[40];
+    std::swprintf(text, sizeof(text) / sizeof(text[0]), L"%llu%ls", value, suffix);
+    ConsoleWrite(text);
+}
+
+// Reports a failed call of this stage (console line and detailed box) and says whether it failed.
+bool StepFailed(ErrorCode code, HRESULT result)
+{
+    return !CheckResult(LastResult, code, result);
+}
+
+}  // namespace
+
+void StoreMatchingRefreshRate(const DXGI_MODE_DESC* modes, UINT modeCount, const RECT& desktop)
+{
+    for (UINT i = 0; i < modeCount; ++i) {
+        const DXGI_MODE_DESC& mode = modes[i];
+        if (static_cast<LONGLONG>(mode.Width) != desktop.right ||
+            static_cast<LONGLONG>(mode.Height) != desktop.bottom)
+            continue;
+        DisplayInfo.refreshNumerator = mode.RefreshRate.Numerator;
+        WriteUnsigned(DisplayInfo.refreshNumerator, L" ");
+        DisplayInfo.refreshDenominator = mode.RefreshRate.Denominator;
+        WriteUnsigned(DisplayInfo.refreshDenominator, L" ");
+    }
+}
+
+int StoreAdapterDescription(const DXGI_ADAPTER_DESC& description)
+{
+    DisplayInfo.videoMemory =
+        static_cast<uint32_t>(static_cast<unsigned long long>(description.DedicatedVideoMemory) >>
+                              BytesToMegabytesShift);
+    WriteUnsigned(DisplayInfo.videoMemory, L"mb ");
+
+    // DXGI does not promise a terminator when the name fills all 128 characters.
+    constexpr size_t NameLength = sizeof(description.Description) / sizeof(wchar_t);
+    wchar_t name[NameLength + 1];
+    std::wmemcpy(name, description.Description, NameLength);
+    name[NameLength] = L'\0';
+
+    char* target = DisplayInfo.adapterDescription;
+    target[0] = '\0';
+    // A name too long for the field would make the conversion call the runtime's invalid-parameter
+    // handler, which ends the process: measure first and convert only what fits.
+    size_t needed = 0;
+    errno_t error = wcstombs_s(&needed, nullptr, 0, name, 0);
+    if (error != 0) return error;
+    if (needed > DescriptionBytes) return ERANGE;
+    size_t converted = 0;
+    error = wcstombs_s(&converted, target, DescriptionBytes, name, DescriptionBytes);
+    if (error != 0) target[0] = '\0';
+    return error;
+}
+
+ResultCode EnumerateHardware()
+{
+    ConsoleWrite(L"Enumerating hardware... ");
+
+    ComPtr<IDXGIFactory> factory;
+    HRESULT result = CreateDXGIFactory(__uuidof(IDXGIFactory), &factory);
+    if (StepFailed(ErrorCode::CreateFactoryFailed, result)) return result;
+
+    ComPtr<IDXGIAdapter> adapter;
+    result = factory->EnumAdapters(0, &adapter);
+    if (StepFailed(ErrorCode::EnumerateAdapterFailed, result)) return result;
+
+    ComPtr<IDXGIOutput> output;
+    result = adapter->EnumOutputs(0, &output);
+    if (StepFailed(ErrorCode::EnumerateOutputFailed, result)) return result;
+
+    UINT modeCount = 0;
+    result = output->GetDisplayModeList(ModeFormat, ModeFlags, &modeCount, nullptr);
+    if (StepFailed(ErrorCode::OutputModeCountFailed, result)) return result;
+
+    std::vector<DXGI_MODE_DESC> modes(modeCount);
+    result = output->GetDisplayModeList(ModeFormat, ModeFlags, &modeCount, modes.data());
+    if (StepFailed(ErrorCode::OutputModeListFailed, result)) return result;
+    // The list may have shrunk between the two calls; never walk past what was filled.
+    modes.resize(modeCount);
+
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    StoreMatchingRefreshRate(modes.data(), modeCount, desktop);
+
+    DXGI_ADAPTER_DESC description{};
+    result = adapter->GetDesc(&description);
+    if (StepFailed(ErrorCode::AdapterDescriptionFailed, result)) return result;
+    // A name that cannot be converted leaves the description empty; nothing depends on it, while
+    // the memory total below is still needed, so the stage goes on.
+    StoreAdapterDescription(description);
+
+    modes.clear();
+    modes.shrink_to_fit();
+    output.Reset();
+    adapter.Reset();
+    factory.Reset();
+
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = MemoryStatusLength;
+    if (!GlobalMemoryStatusEx(&memory)) {
+        result = ResultFromWin32(GetLastError());
+        // A failure without an error number must still read as one.
+        if (result >= 0) result = E_FAIL;
+        if (StepFailed(ErrorCode::MemoryInfoFailed, result)) return result;
+    }
+    DisplayInfo.physicalMemory = memory.ullTotalPhys;
+
+    ConsoleWrite(L"done\n");
+    return 0;
+}

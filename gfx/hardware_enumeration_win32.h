@@ -1,0 +1,20 @@
+// The first graphics stage of start-up: the first adapter and output through DXGI, the refresh
+// rate of the desktop's display mode, the adapter's memory and name, the physical memory.
+// Windows-only; the findings land in DisplayInfo (display_info.h).
+#pragma once
+
+#include "app/result_code.h"
+#include "gfx/display_info.h"
+
+#include <dxgi.h>
+
+// 0, or the failing call's result code after its failure has been reported.
+ResultCode EnumerateHardware();
+
+// Keeps the refresh rate of every mode whose size equals the desktop's (right, bottom) edges,
+// writing each to the console; the last match in list order stays.
+void StoreMatchingRefreshRate(const DXGI_MODE_DESC* modes, UINT modeCount, const RECT& desktop);
+
+// Stores the dedicated video memory in MB (written to the console) and the narrow description.
+// Returns the conversion's error number (0 on success); on failure the description is left empty.
+int StoreAdapterDescription(const DXGI_ADAPTER_DESC& description);

@@ -1,0 +1,98 @@
+// The per-frame drawing of everything visible. Portable: every draw goes through
+// ActiveDrawTarget(). The frame re-binds the shader program and depth state it needs, because the
+// text drawing of the overlay leaves its own pipeline state bound.
+#include "gfx/render_scene.h"
+
+#include "app/performance_overlay.h"
+#include "app/settings.h"
+#include "game/player_movement.h"
+#include "gfx/draw_target.h"
+#include "gfx/primitives.h"
+#include "gfx/scene_matrices.h"
+#include "hud/controller_panel.h"
+#include "hud/keyboard_panel.h"
+#include "hud/mouse_panel.h"
+
+#include <cmath>
+
+float SpinAngle = 0.0f;
+
+namespace {
+
+constexpr double SpinSpeed = 1.5707963267948966;  // radians per second: a quarter turn
+constexpr double FullTurn = 6.283185307179586;
+
+constexpr Color White{1, 1, 1, 1};
+constexpr Color Black{0, 0, 0, 1};
+constexpr Color TurningBoxColor{2, 1, 1, 1};
+constexpr float TurningBoxHalfExtent = 0.15f;
+constexpr float TurningBoxHeight = 1.0f;
+constexpr float PlayerHalfWidth = 0.15f;
+constexpr float PlayerHalfHeight = 0.3f;
+
+struct GroundLine {
+    float x1, y1, z1;
+    float x2, y2, z2;
+};
+
+// A 2 x 2 grid of 2-unit cells on y = 0, then a post from the origin up to the turning box.
+constexpr GroundLine GroundLines[7] = {
+    {-2, 0, -2, -2, 0, 2}, {0, 0, -2, 0, 0, 2}, {2, 0, -2, 2, 0, 2},  {-2, 0, -2, 2, 0, -2},
+    {-2, 0, 0, 2, 0, 0},   {-2, 0, 2, 2, 0, 2}, {0, 0, 0, 0, 1, 0},
+};
+
+// A quarter turn per second; past a full turn the angle starts again from 0 (a long frame makes
+// the box jump rather than wrap). A non-finite frame time would otherwise leave the angle NaN for
+// the rest of the run, so it restarts from 0 as well.
+void AdvanceSpin(double dt)
+{
+    SpinAngle = static_cast<float>(static_cast<double>(SpinAngle) + dt * SpinSpeed);
+    if (static_cast<double>(SpinAngle) >= FullTurn || !std::isfinite(SpinAngle)) SpinAngle = 0.0f;
+}
+
+void DrawGroundLines(DrawTarget& target)
+{
+    for (const GroundLine& line : GroundLines) {
+        const ColorVertex vertices[2] = {
+            {line.x1, line.y1, line.z1, Black.x, Black.y, Black.z, Black.w},
+            {line.x2, line.y2, line.z2, Black.x, Black.y, Black.z, Black.w},
+        };
+        target.Upload(SharedBuffer::Vertex, vertices, sizeof vertices);
+        SetObjectConstants(SceneWorld, SceneView, SceneProjection, target, White);
+        target.SetTopology(Topology::LineList);
+        target.Draw(2, 0);
+    }
+}
+
+}  // namespace
+
+void RenderScene(double dt)
+{
+    DrawTarget& target = ActiveDrawTarget();
+    target.BindProgram(ShaderProgramId::Test);
+
+    AdvanceSpin(dt);
+    ObjectWorld = XMMatrixRotationY(SpinAngle);
+    DrawBox(TurningBoxHalfExtent, TurningBoxHalfExtent, TurningBoxHalfExtent,
+            XMMatrixMultiply(XMMatrixTranslation(0, TurningBoxHeight, 0), ObjectWorld), target,
+            TurningBoxColor, White);
+
+    DrawGroundLines(target);
+
+    // The player box stands on the player position: its bottom face is at p.y.
+    const Float3& p = PlayerBody.firstCurrent;
+    ObjectWorld = XMMatrixTranslation(p.x, p.y + PlayerHalfHeight, p.z);
+    DrawBox(PlayerHalfWidth, PlayerHalfHeight, PlayerHalfWidth, ObjectWorld, target, White, White);
+
+    // The screen-space layer is drawn over the scene whatever its depth.
+    target.SetDepthTest(false);
+    target.BindProgram(ShaderProgramId::Plain);
+    DrawKeyboardPanel(0, 300);
+    DrawMousePanel(90, 330);
+    DrawControllerPanel(0, 300);
+    // The overlay sits at the bottom-right corner of the window. The halves are taken in double
+    // precision (negating the integer height first could overflow).
+    DrawPerformanceOverlay(static_cast<float>(Settings.WindowWidth * 0.5),
+                           static_cast<float>(Settings.WindowHeight * -0.5));
+    target.SetDepthTest(true);
+}

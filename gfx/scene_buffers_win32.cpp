@@ -1,0 +1,106 @@
+// Scene resources: the shared dynamic buffers, the start-up matrices and the camera's first goals.
+// Windows-only.
+#include "gfx/scene_buffers_win32.h"
+
+#include "app/debug_console.h"
+#include "app/error_report.h"
+#include "app/settings.h"
+#include "game/follow_camera.h"
+#include "gfx/d3d11_draw_target_win32.h"
+#include "gfx/graphics_device_win32.h"
+#include "gfx/primitives.h"
+#include "gfx/scene_matrices.h"
+
+#include <memory>
+
+SceneBuffersRecord SceneBuffers;
+
+namespace {
+
+static_assert(VertexBufferBytes == 512 * sizeof(ColorVertex));
+static_assert(IndexBufferBytes == 512 * sizeof(uint32_t));
+static_assert(ConstantBufferBytes == sizeof(ObjectConstants));
+
+constexpr UINT VertexStride = sizeof(ColorVertex);
+// The camera starts one unit behind its home point, looking at it.
+constexpr float CameraStartDistance = 1.0f;
+constexpr double CameraStartFactor = 1.0;
+
+std::unique_ptr<D3D11DrawTarget> ProgramDrawTarget;
+
+bool StepFailed(ErrorCode code, HRESULT result)
+{
+    return !CheckResult(LastResult, code, result);
+}
+
+}  // namespace
+
+D3D11_BUFFER_DESC DynamicBufferDescription(UINT byteWidth, UINT bindFlags)
+{
+    D3D11_BUFFER_DESC description{};
+    description.ByteWidth = byteWidth;
+    description.Usage = D3D11_USAGE_DYNAMIC;
+    description.BindFlags = bindFlags;
+    description.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    description.MiscFlags = 0;
+    description.StructureByteStride = 0;
+    return description;
+}
+
+void BindSceneBuffers(ID3D11DeviceContext* context, const SceneBuffersRecord& buffers)
+{
+    ID3D11Buffer* const vertexBuffers[] = {buffers.vertexBuffer.Get()};
+    const UINT strides[] = {VertexStride};
+    const UINT offsets[] = {0};
+    context->IASetVertexBuffers(0, 1, vertexBuffers, strides, offsets);
+    context->IASetIndexBuffer(buffers.indexBuffer.Get(), IndexFormat, 0);
+    ID3D11Buffer* const constantBuffers[] = {buffers.constantBuffer.Get()};
+    context->VSSetConstantBuffers(0, 1, constantBuffers);
+}
+
+ResultCode LoadStartingGraphics()
+{
+    ConsoleWrite(L"Loading starting graphics... ");
+    ID3D11Device* device = GraphicsDevice.device.Get();
+
+    const D3D11_BUFFER_DESC vertexDescription =
+        DynamicBufferDescription(VertexBufferBytes, D3D11_BIND_VERTEX_BUFFER);
+    HRESULT result = device->CreateBuffer(&vertexDescription, nullptr, &SceneBuffers.vertexBuffer);
+    if (StepFailed(ErrorCode::VertexBufferFailed, result)) return result;
+
+    const D3D11_BUFFER_DESC constantDescription =
+        DynamicBufferDescription(ConstantBufferBytes, D3D11_BIND_CONSTANT_BUFFER);
+    result = device->CreateBuffer(&constantDescription, nullptr, &SceneBuffers.constantBuffer);
+    if (StepFailed(ErrorCode::ConstantBufferFailed, result)) return result;
+
+    const D3D11_BUFFER_DESC indexDescription =
+        DynamicBufferDescription(IndexBufferBytes, D3D11_BIND_INDEX_BUFFER);
+    result = device->CreateBuffer(&indexDescription, nullptr, &SceneBuffers.indexBuffer);
+    if (StepFailed(ErrorCode::IndexBufferFailed, result)) return result;
+
+    BindSceneBuffers(GraphicsDevice.context.Get(), SceneBuffers);
+
+    BuildSceneMatrices(Settings.WindowWidth, Settings.WindowHeight, Settings.AspectRatio);
+
+    FollowCamera.pair.firstGoal =
+        Float3{CameraHome.x, CameraHome.y, CameraHome.z - CameraStartDistance};
+    FollowCamera.pair.secondGoal = CameraHome;
+    FollowCamera.pair.firstFactor = CameraStartFactor;
+    FollowCamera.pair.secondFactor = CameraStartFactor;
+
+    ProgramDrawTarget = std::make_unique<D3D11DrawTarget>(D3D11DrawTargetParts{
+        GraphicsDevice.context, SceneBuffers.vertexBuffer, SceneBuffers.indexBuffer,
+        SceneBuffers.constantBuffer, GraphicsDevice.DepthEnabledState,
+        GraphicsDevice.DepthDisabledState});
+    SetActiveDrawTarget(ProgramDrawTarget.get());
+
+    ConsoleWrite(L"done\n");
+    return 0;
+}
+
+void ReleaseProgramDrawTarget()
+{
+    if (ProgramDrawTarget == nullptr) return;
+    ProgramDrawTarget.reset();
+    SetActiveDrawTarget(nullptr);
+}

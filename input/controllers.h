@@ -1,0 +1,25 @@
+// Game controller polling: reads a controller's pad state, turns the thumbsticks into dead-zoned
+// axis values and moves the sixteen button and trigger controls through the state machine.
+// Portable: the read goes through a replaceable function (XInputGetState on Windows).
+#pragma once
+
+#include "input/controls.h"
+
+#include <cstdint>
+
+// Reads the pad of one user index into state; 0 when a controller answers, anything else when
+// none does (the platform answers ERROR_DEVICE_NOT_CONNECTED).
+using ReadPadStateFunction = uint32_t (*)(uint32_t userIndex, PadState* state);
+// XInputGetState on Windows; tests replace it to script a controller.
+extern ReadPadStateFunction ReadPadState;
+
+// Start-up probe: gives block i the user index i and records whether it answers; the pad states
+// are not touched.
+void ProbeControllers();
+
+// Re-reads one controller. A failed read clears the pad state, the stick values and the trigger
+// copies and marks the block disconnected, leaving its records as they are.
+void PollController(ControllerBlock& block);
+
+// Polls controllers 0 to 3 in order, connected or not.
+void PollControllers();

@@ -1,0 +1,19 @@
+// Raw keyboard, mouse, game pad and joystick input of the main window: registration at start-up
+// and the reading of every WM_INPUT message. Windows only.
+#pragma once
+
+#include "app/result_code.h"
+
+#include <windows.h>
+
+// Start-up stage: registers raw input and probes the controllers, then binds the configured keys.
+// 0, or the negative status of the failed registration (the keys then stay unbound).
+ResultCode RegisterHidObjects();
+
+// Registers the main window for raw input from mice (without legacy mouse messages), keyboards,
+// game pads and joysticks, then probes the four controllers. 0 or a negative status.
+ResultCode InitializeRidObjects();
+
+// Reads the raw input behind one WM_INPUT message and applies it. A message that cannot be read
+// is dropped; the result (0, or the status of a short read) is for information only.
+ResultCode HandleRawInput(const MSG& message);

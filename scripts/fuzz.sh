@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and UBSan on) and runs each
+# for a bounded time from its committed seed corpus. Not part of the product build or of CI.
+#
+#   scripts/fuzz.sh [target ...]        default: every fuzz/*_fuzzer.cpp
+#   FUZZ_SECONDS=300 scripts/fuzz.sh    seconds per target (default 60)
+#   FUZZ_BUILD_ONLY=1 scripts/fuzz.sh   build, do not run
+#
+# New interesting inputs go to build/fuzz/corpus/<target>/ (the committed seeds in
+# fuzz/corpus/<target>/ are only read); a crashing input is written to
+# build/fuzz/artifacts/<target>/ and the script ends with status 1. Reproduce one with
+# build/fuzz/<target> FILE.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-60}
+out=build/fuzz
+
+# clang with libFuzzer from Debian, installed only when missing (same approach as install-deps.sh).
+packages=(clang libclang-rt-14-dev)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})) && ! command -v clang++ >/dev/null; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The portable code under test; each target links only what it reaches.
+sources=(
+  app/settings.cpp
+  input/controls.cpp input/control_states.cpp input/controllers.cpp
+  input/mouse_keyboard_input.cpp input/raw_input_records.cpp
+)
+flags=(
+  -std=c++20 -g -O1 -I.
+  -fsanitize=fuzzer,address,undefined,float-divide-by-zero -fno-sanitize-recover=all
+  -fno-omit-frame-pointer -Wall -Wextra
+)
+
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for f in fuzz/*_fuzzer.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+
+mkdir -p "$out"
+for t in "${targets[@]}"; do
+  [[ -f fuzz/$t.cpp ]] || { echo "no such target: $t (fuzz/$t.cpp)" >&2; exit 2; }
+  echo "== building $t"
+  clang++ "${flags[@]}" "fuzz/$t.cpp" "${sources[@]}" -o "$out/$t"
+done
+[[ ${FUZZ_BUILD_ONLY:-0} == 1 ]] && exit 0
+
+failed=()
+for t in "${targets[@]}"; do
+  corpus=$out/corpus/$t
+  artifacts=$out/artifacts/$t
+  mkdir -p "$corpus" "$artifacts"
+  seeds=()
+  [[ -d fuzz/corpus/$t ]] && seeds=("fuzz/corpus/$t")
+  echo "== running $t for ${seconds} s"
+  if ! "$out/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
+      -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}" 2>"$out/$t.log"; then
+    failed+=("$t")
+    tail -n 40 "$out/$t.log" >&2
+  else
+    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::new_units_added)' "$out/$t.log" || true
+    grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+/[0-9]+[a-zA-Z]*' "$out/$t.log" | tail -n 1 || true
+  fi
+done
+
+if ((${#failed[@]})); then
+  echo "crashes in: ${failed[*]} (inputs in $out/artifacts/, logs in $out/*.log)" >&2
+  exit 1
+fi
+echo "no crashes"

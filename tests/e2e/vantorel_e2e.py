@@ -1,0 +1,814 @@
+"""End-to-end harness: runs the real Vantorel.exe under Wine on a private virtual X display.
+
+Every test gets its own Xvfb server, its own copy of the runnable folder (so a test may rewrite
+config.ini or delete a shader without touching anyone else's files), and a Wine process under a
+pseudo-terminal, because Wine shows a program's AllocConsole/WriteConsoleW output only on a Unix
+terminal. Standard error stays a separate pipe so that the message-box trace channel
+(WINEDEBUG=+msgbox) can be read apart from the console. Input goes through xdotool (XTest), so it
+reaches the program as real keyboard and mouse events, raw input included; screenshots come from
+xwd and are decoded through ImageMagick's PPM output, so no imaging library is needed.
+
+Every wait is bounded, and teardown ends only the processes the test started, by process id, plus
+the Wine processes of the test's own prefix (`wineserver -k`). End-to-end tests must run one at a
+time: they share the Wine prefix and the machine's cores.
+
+Only the Python standard library is used. Environment:
+  VANTOREL_BIN_DIR         runnable folder to copy (default build/windows/bin)
+  WINEPREFIX               Wine prefix, created beforehand (default build/windows/wineprefix)
+  VANTOREL_E2E_ARTIFACTS   where screenshots and transcripts go (default <bin>/../e2e-artifacts)
+  VANTOREL_E2E_TIME_SCALE  factor applied to every default time-out (slow machines)
+"""
+
+from __future__ import annotations
+
+import collections
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import termios
+import threading
+import time
+import unittest
+from dataclasses import dataclass
+from pathlib import Path
+
+REPO_ROOT = Path(__file__).resolve().parents[2]
+BIN_DIR = Path(os.environ.get("VANTOREL_BIN_DIR") or REPO_ROOT / "build/windows/bin").resolve()
+WINE_PREFIX = Path(os.environ.get("WINEPREFIX") or REPO_ROOT / "build/windows/wineprefix").resolve()
+ARTIFACTS_DIR = Path(os.environ.get("VANTOREL_E2E_ARTIFACTS") or BIN_DIR.parent / "e2e-artifacts")
+TIME_SCALE = float(os.environ.get("VANTOREL_E2E_TIME_SCALE") or 1.0)
+
+SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_DEPTH = 1920, 1080, 24
+MAIN_WINDOW_TITLE = "Vantorel"
+MESSAGE_BOX_TITLE = "Error"
+
+# Time-outs in seconds before scaling. Wine and Direct3D on llvmpipe start slowly on a busy machine.
+DISPLAY_START_TIMEOUT = 20
+WINDOW_TIMEOUT = 60
+CONSOLE_TIMEOUT = 60
+MESSAGE_BOX_TIMEOUT = 60
+EXIT_TIMEOUT = 30
+TOOL_TIMEOUT = 15
+WINESERVER_TIMEOUT = 30
+
+POLL_INTERVAL = 0.1
+TERMINAL_ROWS, TERMINAL_COLUMNS = 50, 240
+
+
+def scaled(seconds: float) -> float:
+    """Applies the machine's time-out factor to a default time-out."""
+    return seconds * TIME_SCALE
+
+
+class HarnessError(AssertionError):
+    """A wait ran out or a helper tool failed; raised as a test failure, not an error."""
+
+
+def wait_until(condition, timeout: float, what: str, interval: float = POLL_INTERVAL):
+    """Polls condition() until it returns something truthy, returns that, or fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def end_process(process: subprocess.Popen, grace: float = 3.0) -> None:
+    """Ends one process we started, by its id: SIGTERM, then SIGKILL after a grace period."""
+    if process.poll() is not None:
+        return
+    try:
+        process.send_signal(signal.SIGTERM)
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=grace)
+    except ProcessLookupError:
+        pass
+
+
+# ----------------------------------------------------------------------------------------------
+# Virtual display
+
+
+class VirtualDisplay:
+    """A private Xvfb server on a free display number chosen by the server itself (-displayfd)."""
+
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, depth=SCREEN_DEPTH):
+        self.width, self.height = width, height
+        read_end, write_end = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, start_new_session=True)
+        finally:
+            os.close(write_end)
+        try:
+            self.name = ":" + self._read_display_number(read_end, scaled(DISPLAY_START_TIMEOUT))
+        except BaseException:
+            end_process(self.process)
+            raise
+        finally:
+            os.close(read_end)
+
+    def _read_display_number(self, fd: int, timeout: float) -> str:
+        deadline = time.monotonic() + timeout
+        text = b""
+        while not text.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or self.process.poll() is not None:
+                raise HarnessError("Xvfb did not report a display number")
+            ready, _, _ = select.select([fd], [], [], remaining)
+            if ready:
+                chunk = os.read(fd, 64)
+                if not chunk:
+                    raise HarnessError("Xvfb closed its display-number pipe without a number")
+                text += chunk
+        return text.decode().strip()
+
+    def stop(self) -> None:
+        end_process(self.process)
+
+
+# ----------------------------------------------------------------------------------------------
+# Run folder
+
+
+def format_config(sections: dict) -> str:
+    """Renders {'display': {'Debug': 1}} as INI text; True/False become 1/0."""
+    lines = []
+    for section, keys in sections.items():
+        lines.append(f"[{section}]")
+        for key, value in keys.items():
+            if isinstance(value, bool):
+                value = int(value)
+            lines.append(f"{key}={value}")
+        lines.append("")
+    return "\r\n".join(lines)
+
+
+def prepare_run_folder(destination: Path, config=None, remove=(), files=None) -> Path:
+    """Copies the runnable folder to destination and adjusts it for one test.
+
+    config: None keeps the sample config.ini; a dict of sections replaces it (format_config); a
+    str or bytes is written verbatim (for malformed files). remove: paths relative to the folder
+    to delete (e.g. "config.ini", "Shaders/plain.hlsl"). files: {relative path: str or bytes} to
+    write after that.
+    """
+    if not (BIN_DIR / "Vantorel.exe").is_file():
+        raise HarnessError(f"no Vantorel.exe in {BIN_DIR}: build the windows preset first")
+    shutil.copytree(BIN_DIR, destination, dirs_exist_ok=True)
+    if config is not None:
+        text = format_config(config) if isinstance(config, dict) else config
+        _write(destination / "config.ini", text)
+    for relative in remove:
+        path = destination / relative
+        if path.is_dir():
+            shutil.rmtree(path)
+        elif path.exists():
+            path.unlink()
+        else:
+            raise HarnessError(f"cannot remove {relative}: not in the runnable folder")
+    for relative, content in (files or {}).items():
+        path = destination / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        _write(path, content)
+    return destination
+
+
+def _write(path: Path, content) -> None:
+    if isinstance(content, bytes):
+        path.write_bytes(content)
+    else:
+        path.write_text(content, encoding="utf-8", newline="")
+
+
+# ----------------------------------------------------------------------------------------------
+# Console transcript
+
+_CSI = re.compile(r"\x1b\[([0-9;?]*)([ -/]*)([@-~])")
+_OSC = re.compile(r"\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)")
+_OTHER_ESCAPE = re.compile(r"\x1b[()][0-9A-Za-z]|\x1b[@-Z\\-_]")
+
+
+def strip_escapes(raw: str) -> str:
+    """Removes terminal control sequences; a cursor-forward becomes the spaces it skips."""
+
+    def csi(match):
+        if match.group(3) == "C":
+            return " " * _first_number(match.group(1), 1)
+        return ""
+
+    return _CSI.sub(csi, _OTHER_ESCAPE.sub("", _OSC.sub("", raw)))
+
+
+def _first_number(params: str, default: int) -> int:
+    first = params.split(";")[0].lstrip("?")
+    return int(first) if first.isdigit() and int(first) > 0 else default
+
+
+class TerminalScreen:
+    """A minimal terminal: enough of the cursor movement Wine's console emits to show the lines as
+    a person would see them (a line rewritten in place shows only its last text)."""
+
+    def __init__(self, rows=TERMINAL_ROWS):
+        self.rows = rows
+        self.lines: list[list[str]] = [[]]
+        self.row = self.column = 0
+
+    def feed(self, text: str) -> None:
+        position = 0
+        while position < len(text):
+            char = text[position]
+            if char == "\x1b":
+                match = _CSI.match(text, position)
+                if match:
+                    self._control(match.group(1), match.group(3))
+                    position = match.end()
+                    continue
+                match = _OSC.match(text, position) or _OTHER_ESCAPE.match(text, position)
+                if match:
+                    position = match.end()
+                    continue
+                if position + 1 >= len(text):
+                    return  # an incomplete sequence at the end: the caller feeds the rest later
+                position += 1
+                continue
+            if char == "\r":
+                self.column = 0
+            elif char == "\n":
+                self._move_to(self.row + 1, self.column)
+            elif char == "\b":
+                self.column = max(0, self.column - 1)
+            elif char == "\t":
+                self.column = (self.column // 8 + 1) * 8
+            elif char >= " " and char != "\x7f":
+                self._put(char)
+            position += 1
+
+    def _control(self, params: str, final: str) -> None:
+        count = _first_number(params, 1)
+        if final == "C":
+            self.column += count
+        elif final == "D":
+            self.column = max(0, self.column - count)
+        elif final == "G":
+            self.column = count - 1
+        elif final == "A":
+            self._move_to(max(0, self.row - count), self.column)
+        elif final == "B":
+            self._move_to(self.row + count, self.column)
+        elif final in "Hf":
+            numbers = [int(n) if n.isdigit() else 1 for n in (params.split(";") + ["1", "1"])[:2]]
+            top = max(0, len(self.lines) - self.rows)
+            self._move_to(top + numbers[0] - 1, numbers[1] - 1)
+        elif final == "K":
+            line = self.lines[self.row]
+            mode = _first_number(params, 0) if params else 0
+            if mode == 0:
+                del line[self.column:]
+            elif mode == 1:
+                line[:self.column + 1] = [" "] * min(len(line), self.column + 1)
+            else:
+                line.clear()
+
+    def _move_to(self, row: int, column: int) -> None:
+        while len(self.lines) <= row:
+            self.lines.append([])
+        self.row, self.column = row, max(0, column)
+
+    def _put(self, char: str) -> None:
+        line = self.lines[self.row]
+        if len(line) < self.column:
+            line.extend(" " * (self.column - len(line)))
+        if self.column < len(line):
+            line[self.column] = char
+        else:
+            line.append(char)
+        self.column += 1
+
+    @property
+    def text(self) -> str:
+        return "\n".join("".join(line).rstrip() for line in self.lines).rstrip("\n")
+
+
+# ----------------------------------------------------------------------------------------------
+# Message-box trace
+
+_MSGBOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"((?:[^"\\]|\\.)*)"')
+_WINE_ESCAPE = re.compile(r"\\(?:([nrt\"\\])|([0-9a-fA-F]{4}))")
+
+
+def decode_wine_string(body: str) -> str:
+    """Decodes the body of a Wine debug string (L"..."): \\n, \\r, \\t, \\", \\\\ and \\XXXX."""
+
+    def replace(match):
+        if match.group(1):
+            return {"n": "\n", "r": "\r", "t": "\t", '"': '"', "\\": "\\"}[match.group(1)]
+        return chr(int(match.group(2), 16))
+
+    return _WINE_ESCAPE.sub(replace, body)
+
+
+def parse_message_boxes(stderr_text: str) -> list[str]:
+    """Returns the texts of the message boxes traced on Wine's standard error, in order."""
+    return [decode_wine_string(m.group(1)) for m in _MSGBOX_TRACE.finditer(stderr_text)]
+
+
+# ----------------------------------------------------------------------------------------------
+# Images
+
+
+class Image:
+    """An RGB image decoded from binary PPM (P6, 8 bits per channel)."""
+
+    def __init__(self, width: int, height: int, rgb: bytes):
+        if len(rgb) != width * height * 3:
+            raise HarnessError("image data does not match its size")
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @classmethod
+    def from_ppm(cls, data: bytes) -> "Image":
+        tokens, position = [], 0
+        while len(tokens) < 4:
+            while data[position:position + 1].isspace():
+                position += 1
+            if data[position:position + 1] == b"#":
+                position = data.index(b"\n", position)
+                continue
+            end = position
+            while not data[end:end + 1].isspace():
+                end += 1
+            tokens.append(data[position:end])
+            position = end
+        if tokens[0] != b"P6" or int(tokens[3]) != 255:
+            raise HarnessError("expected an 8-bit binary PPM image")
+        width, height = int(tokens[1]), int(tokens[2])
+        start = position + 1
+        return cls(width, height, data[start:start + width * height * 3])
+
+    def to_ppm(self) -> bytes:
+        return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.rgb
+
+    def pixel(self, x: int, y: int) -> tuple[int, int, int]:
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise HarnessError(f"pixel ({x}, {y}) outside a {self.width}x{self.height} image")
+        offset = (y * self.width + x) * 3
+        return tuple(self.rgb[offset:offset + 3])
+
+    def crop(self, x: int, y: int, width: int, height: int) -> "Image":
+        """The part of the image at (x, y) of the given size, clipped to the image."""
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.width, x + width), min(self.height, y + height)
+        if x1 <= x0 or y1 <= y0:
+            raise HarnessError(f"crop ({x}, {y}, {width}, {height}) lies outside the image")
+        stride = self.width * 3
+        rows = [self.rgb[row * stride + x0 * 3: row * stride + x1 * 3] for row in range(y0, y1)]
+        return Image(x1 - x0, y1 - y0, b"".join(rows))
+
+    def colors(self) -> collections.Counter:
+        """How many pixels have each (r, g, b) colour."""
+        data = self.rgb
+        return collections.Counter(zip(data[0::3], data[1::3], data[2::3]))
+
+    def count(self, color, tolerance: int = 0) -> int:
+        """Pixels whose channels each lie within tolerance of color."""
+        return sum(n for c, n in self.colors().items()
+                   if all(abs(a - b) <= tolerance for a, b in zip(c, color)))
+
+
+def color_near(actual, expected, tolerance: int = 2) -> bool:
+    """True when every channel of actual lies within tolerance of expected."""
+    return all(abs(a - b) <= tolerance for a, b in zip(actual, expected))
+
+
+# ----------------------------------------------------------------------------------------------
+# The program under Wine
+
+
+class ProgramRun:
+    """Vantorel.exe running under Wine with its console on a pseudo-terminal."""
+
+    def __init__(self, folder: Path, display: str, message_boxes: bool = False):
+        self.folder = folder
+        self.env = wine_environment(display, "+msgbox" if message_boxes else "-all")
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", TERMINAL_ROWS, TERMINAL_COLUMNS, 0, 0))
+        try:
+            self.process = subprocess.Popen(
+                ["wine", "Vantorel.exe"], cwd=folder, env=self.env, stdin=slave, stdout=slave,
+                stderr=subprocess.PIPE, start_new_session=True)
+        finally:
+            os.close(slave)
+        self._master = master
+        self._lock = threading.Lock()
+        self._raw = bytearray()
+        self._stderr = bytearray()
+        self._boxes_taken = 0
+        self._readers = [
+            threading.Thread(target=self._pump, args=(master, self._raw), daemon=True),
+            threading.Thread(target=self._pump, args=(self.process.stderr.fileno(), self._stderr), daemon=True),
+        ]
+        for reader in self._readers:
+            reader.start()
+
+    def _pump(self, fd: int, sink: bytearray) -> None:
+        # Reads until end of file; the pty reports EIO once every holder of its other side is gone.
+        while True:
+            try:
+                ready, _, _ = select.select([fd], [], [], 0.2)
+                if not ready:
+                    if self._stopping:
+                        return
+                    continue
+                chunk = os.read(fd, 65536)
+            except (OSError, ValueError):
+                return
+            if not chunk:
+                return
+            with self._lock:
+                sink.extend(chunk)
+
+    _stopping = False
+
+    # Console ----------------------------------------------------------------------------------
+
+    @property
+    def console_stream(self) -> str:
+        """Everything written to the console in order, control sequences removed, CR LF as LF
+        (a lone CR, as before a rewritten frame-rate line, stays)."""
+        with self._lock:
+            raw = bytes(self._raw).decode("utf-8", errors="replace")
+        return strip_escapes(raw).replace("\r\r\n", "\n").replace("\r\n", "\n")
+
+    @property
+    def console_text(self) -> str:
+        """The console as it looks on screen: each line shows its latest text."""
+        with self._lock:
+            raw = bytes(self._raw).decode("utf-8", errors="replace")
+        screen = TerminalScreen()
+        screen.feed(raw)
+        return screen.text
+
+    def console_lines(self) -> list[str]:
+        return self.console_text.split("\n")
+
+    def wait_for_console(self, expected, timeout: float | None = None):
+        """Waits until the rendered console contains expected (a str, or a compiled regex searched
+        with re.M); returns the match for a regex, else True."""
+        def found():
+            text = self.console_text
+            if isinstance(expected, re.Pattern):
+                return expected.search(text)
+            return expected in text
+        return self._wait(found, timeout or scaled(CONSOLE_TIMEOUT), f"console text {expected!r}")
+
+    # Message boxes ----------------------------------------------------------------------------
+
+    @property
+    def stderr_text(self) -> str:
+        with self._lock:
+            return bytes(self._stderr).decode("utf-8", errors="replace")
+
+    @property
+    def message_boxes(self) -> list[str]:
+        """Texts of every message box opened so far (needs message_boxes=True at start)."""
+        return parse_message_boxes(self.stderr_text)
+
+    def wait_for_message_box(self, timeout: float | None = None) -> str:
+        """Returns the text of the next message box not yet returned, waiting for it to open."""
+        if "+msgbox" not in self.env["WINEDEBUG"]:
+            raise HarnessError("start the program with message_boxes=True to see message boxes")
+
+        def next_box():
+            boxes = self.message_boxes
+            return boxes[self._boxes_taken] if len(boxes) > self._boxes_taken else None
+
+        text = self._wait(next_box, timeout or scaled(MESSAGE_BOX_TIMEOUT), "a message box", allow_exit=False)
+        self._boxes_taken += 1
+        return text
+
+    def close_message_box(self, timeout: float | None = None) -> None:
+        """Presses Return in the open "Error" box and waits until that box is gone."""
+        timeout = timeout or scaled(MESSAGE_BOX_TIMEOUT)
+        window = self._wait(lambda: first_window(self.env, f"^{MESSAGE_BOX_TITLE}$"), timeout,
+                            'an "Error" box window', allow_exit=False)
+        xdotool(self.env, "key", "--window", window, "Return")
+        self._wait(lambda: window not in search_windows(self.env, f"^{MESSAGE_BOX_TITLE}$"), timeout,
+                   f'the "Error" box {window} to close', allow_exit=True)
+
+    def dismiss_message_box(self, timeout: float | None = None) -> str:
+        """Waits for the next message box, closes it and returns its text."""
+        text = self.wait_for_message_box(timeout)
+        self.close_message_box(timeout)
+        return text
+
+    # Exit -------------------------------------------------------------------------------------
+
+    @property
+    def exit_code(self):
+        return self.process.poll()
+
+    def is_running(self) -> bool:
+        return self.process.poll() is None
+
+    def wait_for_exit(self, timeout: float | None = None) -> int:
+        """Waits for the program to end and returns its exit code (a Windows exit code is
+        unsigned 32-bit; Wine passes its low 8 bits)."""
+        timeout = timeout or scaled(EXIT_TIMEOUT)
+        try:
+            code = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"the program was still running {timeout:.0f} s later\n" + self.diagnostics()) from None
+        # Give the readers a moment to collect the last console and trace output.
+        for reader in self._readers:
+            reader.join(timeout=1.0)
+        return code
+
+    # Internals --------------------------------------------------------------------------------
+
+    def _wait(self, condition, timeout: float, what: str, allow_exit: bool = False):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if not allow_exit and self.process.poll() is not None:
+                time.sleep(0.5)  # the last output may still be in flight
+                value = condition()
+                if value:
+                    return value
+                raise HarnessError(f"the program exited (code {self.process.returncode}) before "
+                                   f"{what}\n" + self.diagnostics())
+            if time.monotonic() >= deadline:
+                raise HarnessError(f"timed out after {timeout:.0f} s waiting for {what}\n" + self.diagnostics())
+            time.sleep(POLL_INTERVAL)
+
+    def diagnostics(self, tail: int = 2000) -> str:
+        stderr = "\n".join(line for line in self.stderr_text.splitlines()
+                           if ":fixme:" not in line)[-tail:]
+        return f"--- console ---\n{self.console_text[-tail:]}\n--- wine stderr (tail) ---\n{stderr}"
+
+    def stop(self) -> None:
+        """Ends the Wine process we started (by pid) and stops the readers."""
+        end_process(self.process)
+        self._stopping = True
+        for reader in self._readers:
+            reader.join(timeout=2.0)
+        os.close(self._master)
+        self.process.stderr.close()
+
+
+def wine_environment(display: str, winedebug: str = "-all") -> dict:
+    env = dict(os.environ)
+    env.update(DISPLAY=display, WINEPREFIX=str(WINE_PREFIX), WINEDEBUG=winedebug,
+               WINEDLLOVERRIDES="mscoree=;mshtml=", TERM="xterm")
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def stop_wineserver(env: dict) -> None:
+    """Ends every Wine process of the test's prefix and waits for its server to go away."""
+    for command in (["wineserver", "-k"], ["wineserver", "-w"]):
+        try:
+            subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=scaled(WINESERVER_TIMEOUT))
+        except subprocess.TimeoutExpired:
+            pass
+
+
+# ----------------------------------------------------------------------------------------------
+# X tools
+
+
+def run_tool(env: dict, *args: str, check: bool = True) -> subprocess.CompletedProcess:
+    try:
+        result = subprocess.run(list(args), env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=scaled(TOOL_TIMEOUT))
+    except subprocess.TimeoutExpired:
+        raise HarnessError(f"{args[0]} did not finish: {' '.join(args)}") from None
+    if check and result.returncode != 0:
+        raise HarnessError(f"{' '.join(args)} failed ({result.returncode}): "
+                           f"{result.stderr.decode(errors='replace').strip()}")
+    return result
+
+
+def xdotool(env: dict, *args: str) -> str:
+    return run_tool(env, "xdotool", *args).stdout.decode().strip()
+
+
+def search_windows(env: dict, name_regex: str) -> list[str]:
+    """Ids of the mapped windows whose title matches name_regex (xdotool's regex syntax)."""
+    result = run_tool(env, "xdotool", "search", "--onlyvisible", "--name", name_regex, check=False)
+    return result.stdout.decode().split()
+
+
+def first_window(env: dict, name_regex: str):
+    ids = search_windows(env, name_regex)
+    return ids[0] if ids else None
+
+
+# Without a window manager Wine maps only a window's client area as the X window and leaves the
+# caption and border undrawn, where the window manager would put them. For the windowed style
+# (overlapped, system menu, no sizing border) the client area lies this far inside the outer
+# window rectangle: measured here, an 800 x 600 window at (0, 0) has a 794 x 575 client at (3, 22).
+WINDOWED_FRAME_LEFT, WINDOWED_FRAME_TOP, WINDOWED_FRAME_RIGHT, WINDOWED_FRAME_BOTTOM = 3, 22, 3, 3
+
+
+@dataclass(frozen=True)
+class Window:
+    """An X window: id and geometry in screen pixels. For a Wine window this is the client area
+    (the whole window when borderless); outer_rect() adds the windowed frame."""
+    id: str
+    x: int
+    y: int
+    width: int
+    height: int
+
+    @property
+    def center(self) -> tuple[int, int]:
+        return self.x + self.width // 2, self.y + self.height // 2
+
+    def outer_rect(self) -> tuple[int, int, int, int]:
+        """(x, y, width, height) of the whole window when it has the windowed style's frame."""
+        return (self.x - WINDOWED_FRAME_LEFT, self.y - WINDOWED_FRAME_TOP,
+                self.width + WINDOWED_FRAME_LEFT + WINDOWED_FRAME_RIGHT,
+                self.height + WINDOWED_FRAME_TOP + WINDOWED_FRAME_BOTTOM)
+
+
+def window_geometry(env: dict, window_id: str) -> Window:
+    text = run_tool(env, "xwininfo", "-id", window_id).stdout.decode()
+    fields = {}
+    for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                       ("width", "Width"), ("height", "Height")):
+        match = re.search(rf"^\s*{label}:\s*(-?\d+)", text, re.M)
+        if not match:
+            raise HarnessError(f"xwininfo gave no {label} for window {window_id}")
+        fields[key] = int(match.group(1))
+    return Window(window_id, **fields)
+
+
+def capture_screen(env: dict) -> Image:
+    """Screenshot of the whole virtual screen."""
+    try:
+        xwd = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, check=True,
+                             timeout=scaled(TOOL_TIMEOUT)).stdout
+        ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, capture_output=True,
+                             check=True, timeout=scaled(TOOL_TIMEOUT)).stdout
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        raise HarnessError(f"screenshot failed: {error}") from None
+    return Image.from_ppm(ppm)
+
+
+def save_png(image: Image, path: Path) -> Path:
+    path.parent.mkdir(parents=True, exist_ok=True)
+    try:
+        subprocess.run(["convert", "ppm:-", f"png:{path}"], input=image.to_ppm(), capture_output=True,
+                       check=True, timeout=scaled(TOOL_TIMEOUT))
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        raise HarnessError(f"could not save {path}: {error}") from None
+    return path
+
+
+# ----------------------------------------------------------------------------------------------
+# Test case base
+
+
+class VantorelTestCase(unittest.TestCase):
+    """Base class: each test gets a virtual display, a private run folder and clean-up of every
+    process it started. Start the program with start_program(); drive it with the input methods.
+    """
+
+    def setUp(self):
+        self.display = VirtualDisplay()
+        self.addCleanup(self.display.stop)
+        self.env = wine_environment(self.display.name)
+        self.artifacts = ARTIFACTS_DIR / self.id()
+        shutil.rmtree(self.artifacts, ignore_errors=True)
+        self.program: ProgramRun | None = None
+        self._runs = 0
+        # Registered after the display's clean-up, so it runs before it (last in, first out).
+        self.addCleanup(self.end_program)
+
+    def start_program(self, config=None, remove=(), files=None, message_boxes=False) -> ProgramRun:
+        """Prepares a fresh run folder (see prepare_run_folder) and starts Vantorel.exe in it.
+        message_boxes=True turns on Wine's message-box trace (needed by wait_for_message_box).
+        A program still running from earlier in the test is ended first."""
+        self.end_program()
+        folder = Path(tempfile.mkdtemp(prefix="vantorel-e2e-"))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        prepare_run_folder(folder, config=config, remove=remove, files=files)
+        self._runs += 1
+        self.program = ProgramRun(folder, self.display.name, message_boxes=message_boxes)
+        return self.program
+
+    def end_program(self) -> None:
+        """Ends the current program, if any, with every Wine process of the prefix, and keeps its
+        console transcript and Wine's standard error next to the screenshots."""
+        program, self.program = self.program, None
+        if program is None:
+            return
+        try:
+            program.stop()
+        finally:
+            stop_wineserver(program.env)
+            suffix = "" if self._runs == 1 else f"-{self._runs}"
+            self.artifacts.mkdir(parents=True, exist_ok=True)
+            (self.artifacts / f"console{suffix}.txt").write_text(program.console_text + "\n", encoding="utf-8")
+            (self.artifacts / f"wine-stderr{suffix}.txt").write_text(program.stderr_text, encoding="utf-8")
+
+    # Windows ----------------------------------------------------------------------------------
+
+    def find_window(self, title_regex: str, timeout: float | None = None) -> Window:
+        """Waits for a mapped window whose title matches and returns its geometry."""
+        timeout = timeout or scaled(WINDOW_TIMEOUT)
+        condition = lambda: first_window(self.env, title_regex)
+        if self.program is not None:
+            window_id = self.program._wait(condition, timeout, f"a window titled {title_regex!r}")
+        else:
+            window_id = wait_until(condition, timeout, f"a window titled {title_regex!r}")
+        return window_geometry(self.env, window_id)
+
+    def find_main_window(self, timeout: float | None = None) -> Window:
+        return self.find_window(f"^{MAIN_WINDOW_TITLE}$", timeout)
+
+    def window_exists(self, window: Window) -> bool:
+        return window.id in search_windows(self.env, ".*")
+
+    # Input ------------------------------------------------------------------------------------
+
+    # No --sync on pointer moves: while the program confines the cursor to its window, a move
+    # that cannot happen would leave xdotool waiting.
+
+    def move_pointer(self, x: int, y: int) -> None:
+        """Moves the pointer to a screen position."""
+        xdotool(self.env, "mousemove", str(x), str(y))
+
+    def move_pointer_into(self, window: Window, x: int | None = None, y: int | None = None) -> None:
+        """Moves the pointer into window (its centre, or (x, y) relative to its top-left corner).
+        Without a window manager the keyboard focus follows the pointer, so do this before keys."""
+        cx, cy = window.center
+        self.move_pointer(window.x + x if x is not None else cx, window.y + y if y is not None else cy)
+        time.sleep(0.2)  # let Wine take the focus change before the first key
+
+    def move_pointer_by(self, dx: int, dy: int) -> None:
+        """Relative pointer motion (arrives as raw mouse movement)."""
+        xdotool(self.env, "mousemove_relative", "--", str(dx), str(dy))
+
+    def key(self, *keys: str) -> None:
+        """Presses and releases each key in turn (xdotool key names: Escape, w, shift, alt+F4)."""
+        xdotool(self.env, "key", "--delay", "60", *keys)
+
+    def key_down(self, *keys: str) -> None:
+        xdotool(self.env, "keydown", *keys)
+
+    def key_up(self, *keys: str) -> None:
+        xdotool(self.env, "keyup", *keys)
+
+    def click(self, button: int = 1) -> None:
+        """Button 1 left, 2 middle, 3 right."""
+        xdotool(self.env, "click", str(button))
+
+    def button_down(self, button: int = 1) -> None:
+        xdotool(self.env, "mousedown", str(button))
+
+    def button_up(self, button: int = 1) -> None:
+        xdotool(self.env, "mouseup", str(button))
+
+    def scroll(self, notches: int) -> None:
+        """Turns the wheel: positive notches away from the user (button 4), negative towards (5)."""
+        button = "4" if notches > 0 else "5"
+        for _ in range(abs(notches)):
+            xdotool(self.env, "click", button)
+
+    # Screenshots ------------------------------------------------------------------------------
+
+    def screenshot(self, name: str | None = None, window: Window | None = None) -> Image:
+        """Captures the screen (or just window's rectangle); with a name, also saves
+        <artifacts>/<test id>/<name>.png for a person to look at."""
+        image = capture_screen(self.env)
+        if window is not None:
+            image = image.crop(window.x, window.y, window.width, window.height)
+        if name:
+            save_png(image, self.artifacts / f"{name}.png")
+        return image
+
+    # Ending -----------------------------------------------------------------------------------
+
+    def quit_with_escape(self, window: Window, timeout: float | None = None) -> int:
+        """Moves the pointer into the window, presses Escape and returns the exit code."""
+        self.move_pointer_into(window)
+        self.key("Escape")
+        return self.program.wait_for_exit(timeout)

@@ -1,0 +1,262 @@
+// One frame of RenderScene through the recording draw target: programs and depth switching, the
+// turning box, the seven ground lines, the player box, the screen-space layer and the spin rule.
+#include "gfx/render_scene.h"
+
+#include "app/performance_overlay.h"
+#include "app/settings.h"
+#include "game/player_movement.h"
+#include "gfx/scene_matrices.h"
+#include "gfx_test_support.h"
+#include "hud/controller_panel.h"
+#include "hud/keyboard_panel.h"
+#include "hud/mouse_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double QuarterTurnPerSecond = 1.5707963267948966;
+constexpr size_t SceneDraws = 9;  // turning box, seven ground lines, player box
+
+void ExpectSameMatrix(const XMMATRIX& a, const XMMATRIX& b)
+{
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(a.r[i].x, b.r[i].x) << "row " << i;
+        EXPECT_EQ(a.r[i].y, b.r[i].y) << "row " << i;
+        EXPECT_EQ(a.r[i].z, b.r[i].z) << "row " << i;
+        EXPECT_EQ(a.r[i].w, b.r[i].w) << "row " << i;
+    }
+}
+
+class RenderSceneTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Settings = SettingsRecord{};
+        BuildSceneMatrices(Settings.WindowWidth, Settings.WindowHeight, Settings.AspectRatio);
+        SpinAngle = 0.0f;
+        PlayerBody = SmoothedPair{};
+        SetActiveDrawTarget(&recorder);
+    }
+    void TearDown() override
+    {
+        SetActiveDrawTarget(nullptr);
+        SpinAngle = 0.0f;
+        PlayerBody = SmoothedPair{};
+    }
+
+    // Position of "call" in the log from index "from" on, or the log's size when absent.
+    size_t Find(const std::string& call, size_t from = 0) const
+    {
+        const auto it = std::find(recorder.calls.begin() + static_cast<long>(from),
+                                  recorder.calls.end(), call);
+        return static_cast<size_t>(it - recorder.calls.begin());
+    }
+
+    RecordingDrawTarget recorder;
+};
+
+TEST_F(RenderSceneTest, SceneWithDepthThenScreenLayerWithoutIt)
+{
+    RenderScene(0.0);
+
+    ASSERT_GT(recorder.draws.size(), SceneDraws);
+    EXPECT_EQ(recorder.calls.front(), "BindProgram Test");
+    for (size_t i = 0; i < SceneDraws; ++i) {
+        EXPECT_EQ(recorder.draws[i].program, ShaderProgramId::Test) << i;
+        EXPECT_TRUE(recorder.draws[i].depthTest) << i;
+    }
+    // Everything after the scene (panels and overlay) is drawn with the plain program and no
+    // depth test, and the frame ends with depth testing back on.
+    for (size_t i = SceneDraws; i < recorder.draws.size(); ++i) {
+        EXPECT_EQ(recorder.draws[i].program, ShaderProgramId::Plain) << i;
+        EXPECT_FALSE(recorder.draws[i].depthTest) << i;
+    }
+    const size_t off = Find("SetDepthTest off");
+    EXPECT_EQ(recorder.calls.at(off + 1), "BindProgram Plain");
+    EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "SetDepthTest off"), 1);
+    EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "SetDepthTest on"), 1);
+    EXPECT_EQ(recorder.calls.back(), "SetDepthTest on");
+    EXPECT_TRUE(recorder.DepthTestEnabled());
+    EXPECT_FALSE(recorder.texts.empty());  // the overlay's text lines
+}
+
+TEST_F(RenderSceneTest, TurningBoxStandsOneUnitUpAndTurnsWithTheSpinAngle)
+{
+    SpinAngle = 1.0f;
+    RenderScene(0.5);
+
+    const RecordedDraw& box = recorder.draws.at(0);
+    EXPECT_TRUE(box.indexed);
+    EXPECT_EQ(box.count, 36u);
+    const std::vector<ColorVertex> v = box.As<ColorVertex>(box.vertices);
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_EQ(v[6].x, 0.15f);
+    EXPECT_EQ(v[6].y, 0.15f);
+    EXPECT_EQ(v[6].z, 0.15f);
+    EXPECT_EQ(v[0].r, 2.0f);
+    EXPECT_EQ(v[0].g, 1.0f);
+    const DrawConstants k = ReadConstants(box);
+    ExpectSameMatrix(k.world, XMMatrixMultiply(XMMatrixTranslation(0, 1, 0),
+                                               XMMatrixRotationY(SpinAngle)));
+    ExpectSameMatrix(k.view, SceneView);
+    ExpectSameMatrix(k.projection, SceneProjection);
+    EXPECT_EQ(k.tint.x, 1.0f);
+    // The local origin lands on the post's top, one unit above the ground's centre.
+    const XMVECTOR centre = TransformPoint(0, 0, 0, k.world);
+    EXPECT_EQ(centre.x, 0.0f);
+    EXPECT_EQ(centre.y, 1.0f);
+    EXPECT_EQ(centre.z, 0.0f);
+}
+
+TEST_F(RenderSceneTest, SevenBlackGroundLines)
+{
+    RenderScene(0.0);
+
+    const float ends[7][6] = {
+        {-2, 0, -2, -2, 0, 2}, {0, 0, -2, 0, 0, 2}, {2, 0, -2, 2, 0, 2}, {-2, 0, -2, 2, 0, -2},
+        {-2, 0, 0, 2, 0, 0},   {-2, 0, 2, 2, 0, 2}, {0, 0, 0, 0, 1, 0},
+    };
+    for (int i = 0; i < 7; ++i) {
+        const RecordedDraw& line = recorder.draws.at(1 + static_cast<size_t>(i));
+        EXPECT_FALSE(line.indexed) << i;
+        EXPECT_EQ(line.topology, Topology::LineList) << i;
+        EXPECT_EQ(line.count, 2u) << i;
+        EXPECT_EQ(line.start, 0u) << i;
+        ASSERT_EQ(line.vertices.size(), 56u) << i;
+        const std::vector<ColorVertex> v = line.As<ColorVertex>(line.vertices);
+        const float got[6] = {v[0].x, v[0].y, v[0].z, v[1].x, v[1].y, v[1].z};
+        for (int c = 0; c < 6; ++c) EXPECT_EQ(got[c], ends[i][c]) << "line " << i + 1;
+        for (const ColorVertex& end : v) {
+            EXPECT_EQ(end.r, 0.0f);
+            EXPECT_EQ(end.g, 0.0f);
+            EXPECT_EQ(end.b, 0.0f);
+            EXPECT_EQ(end.a, 1.0f);
+        }
+        const DrawConstants k = ReadConstants(line);
+        ExpectSameMatrix(k.world, SceneWorld);
+        ExpectSameMatrix(k.view, SceneView);
+        ExpectSameMatrix(k.projection, SceneProjection);
+        EXPECT_EQ(k.tint.x, 1.0f);
+        EXPECT_EQ(k.tint.w, 1.0f);
+    }
+}
+
+TEST_F(RenderSceneTest, PlayerBoxStandsOnThePlayerPosition)
+{
+    PlayerBody.firstCurrent = Float3{1.5f, 0.25f, -2.0f};
+    PlayerBody.firstGoal = Float3{9, 9, 9};  // only the drawn (current) position counts
+    RenderScene(0.0);
+
+    const RecordedDraw& player = recorder.draws.at(8);
+    EXPECT_EQ(player.count, 36u);
+    const std::vector<ColorVertex> v = player.As<ColorVertex>(player.vertices);
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_EQ(v[6].x, 0.15f);
+    EXPECT_EQ(v[6].y, 0.3f);
+    EXPECT_EQ(v[6].z, 0.15f);
+    EXPECT_EQ(v[0].r, 1.0f);
+    EXPECT_EQ(v[0].g, 1.0f);
+    const DrawConstants k = ReadConstants(player);
+    const XMVECTOR bottomCentre = TransformPoint(0, -0.3f, 0, k.world);
+    EXPECT_EQ(bottomCentre.x, 1.5f);
+    EXPECT_NEAR(bottomCentre.y, 0.25f, 1e-7);
+    EXPECT_EQ(bottomCentre.z, -2.0f);
+}
+
+// The screen-space part of the frame is exactly the three panels and the overlay at their
+// origins, in order: replaying those calls by hand gives the same draws.
+TEST_F(RenderSceneTest, PanelsAndOverlayAtTheirOrigins)
+{
+    Settings.WindowWidth = 1280;
+    Settings.WindowHeight = 721;  // odd, so the overlay's y origin is not a whole number
+    // The overlay's first call starts its CPU history; compare frames drawn after that.
+    RenderScene(0.0);
+    recorder.Clear();
+    RenderScene(0.0);
+    const std::vector<RecordedDraw> frame(recorder.draws.begin() + SceneDraws, recorder.draws.end());
+    const std::vector<RecordedText> frameTexts = recorder.texts;
+
+    RecordingDrawTarget replay;
+    SetActiveDrawTarget(&replay);
+    replay.SetDepthTest(false);
+    replay.BindProgram(ShaderProgramId::Plain);
+    DrawKeyboardPanel(0, 300);
+    DrawMousePanel(90, 330);
+    DrawControllerPanel(0, 300);
+    DrawPerformanceOverlay(640.0f, -360.5f);
+
+    ASSERT_EQ(frame.size(), replay.draws.size());
+    for (size_t i = 0; i < frame.size(); ++i) {
+        EXPECT_EQ(frame[i].count, replay.draws[i].count) << i;
+        EXPECT_EQ(frame[i].vertices, replay.draws[i].vertices) << i;
+        EXPECT_EQ(frame[i].constants, replay.draws[i].constants) << i;
+    }
+    ASSERT_EQ(frameTexts.size(), replay.texts.size());
+    for (size_t i = 0; i < frameTexts.size(); ++i) {
+        EXPECT_EQ(frameTexts[i].x, replay.texts[i].x) << i;
+        EXPECT_EQ(frameTexts[i].y, replay.texts[i].y) << i;
+    }
+}
+
+struct SpinCase {
+    const char* name;
+    float start;
+    double dt;
+    float expected;
+};
+
+class SpinRule : public RenderSceneTest, public testing::WithParamInterface<SpinCase> {};
+
+TEST_P(SpinRule, AdvancesAQuarterTurnPerSecondAndRestartsPastAFullTurn)
+{
+    SpinAngle = GetParam().start;
+    RenderScene(GetParam().dt);
+    EXPECT_EQ(SpinAngle, GetParam().expected);
+    ExpectSameMatrix(ReadConstants(recorder.draws.at(0)).world,
+                     XMMatrixMultiply(XMMatrixTranslation(0, 1, 0), XMMatrixRotationY(SpinAngle)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, SpinRule,
+    testing::Values(
+        SpinCase{"ZeroFrameTimeKeepsTheAngle", 1.25f, 0.0, 1.25f},
+        SpinCase{"AddsInDoublePrecision", 1.0f, 0.1,
+                 static_cast<float>(1.0 + 0.1 * QuarterTurnPerSecond)},
+        SpinCase{"OneSecondIsAQuarterTurn", 0.0f, 1.0, static_cast<float>(QuarterTurnPerSecond)},
+        // The float just below 2 pi stays; a nudge that rounds the stored float up to the float
+        // nearest 2 pi (which is above 2 pi in double) restarts the turn.
+        SpinCase{"JustBelowAFullTurnStays", 6.28318501f, 0.0, 6.28318501f},
+        SpinCase{"StoredFloatAtAFullTurnRestarts", 6.28318501f, 2e-7, 0.0f},
+        // A long frame restarts at 0 instead of wrapping to 10 * pi/2 - 2 pi.
+        SpinCase{"LongFrameRestartsRatherThanWraps", 0.0f, 10.0, 0.0f},
+        SpinCase{"NaNFrameTimeRestarts", 2.0f, std::numeric_limits<double>::quiet_NaN(), 0.0f}),
+    [](const testing::TestParamInfo<SpinCase>& info) { return info.param.name; });
+
+TEST_F(RenderSceneTest, FourSecondsOfFramesMakeOneFullTurnAndStartAgain)
+{
+    for (int frame = 0; frame < 399; ++frame) RenderScene(0.01);
+    EXPECT_NEAR(SpinAngle, 3.99 * QuarterTurnPerSecond, 1e-4);
+    RenderScene(0.01);
+    RenderScene(0.01);
+    EXPECT_LT(SpinAngle, 0.02f);
+}
+
+TEST_F(RenderSceneTest, FailedUploadsStillDrawTheWholeScene)
+{
+    recorder.failUploadsWith = static_cast<int32_t>(0x887A0005u);
+    RenderScene(0.0);
+    ASSERT_GT(recorder.draws.size(), SceneDraws);
+    EXPECT_EQ(recorder.draws[0].count, 36u);
+    for (size_t i = 1; i < 8; ++i) EXPECT_EQ(recorder.draws[i].count, 2u) << i;
+    EXPECT_EQ(recorder.draws[8].count, 36u);
+    EXPECT_EQ(recorder.calls.back(), "SetDepthTest on");
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The draw primitives through the Direct3D draw target and the real plain.hlsl, drawn into an
+// off-screen target and read back where their coverage is known.
+#include "gfx_test_support.h"
+
+#include "gfx/d3d11_draw_target_win32.h"
+#include "gfx/primitives.h"
+#include "gfx/scene_matrices.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr Color Red{1, 0, 0, 1};
+constexpr Color Green{0, 1, 0, 1};
+constexpr Color Blue{0, 0, 1, 1};
+constexpr Color Yellow{1, 1, 0, 1};
+constexpr Color White{1, 1, 1, 1};
+constexpr float Black[4] = {0, 0, 0, 1};
+
+class D3D11DrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(S_OK, gpu.Create());
+        // The shader programs are built on the program's device record.
+        GraphicsDevice.device = gpu.device;
+        GraphicsDevice.context = gpu.context;
+        ASSERT_TRUE(LoadShaderProgramFromFile((ShaderSourceFolder + L"plain.hlsl").c_str(),
+                                              PlainProgram));
+
+        const D3D11_BUFFER_DESC vertex = DynamicBufferDescription(VertexBufferBytes, D3D11_BIND_VERTEX_BUFFER);
+        const D3D11_BUFFER_DESC index = DynamicBufferDescription(IndexBufferBytes, D3D11_BIND_INDEX_BUFFER);
+        const D3D11_BUFFER_DESC constant =
+            DynamicBufferDescription(ConstantBufferBytes, D3D11_BIND_CONSTANT_BUFFER);
+        ASSERT_EQ(S_OK, gpu.device->CreateBuffer(&vertex, nullptr, &buffers.vertexBuffer));
+        ASSERT_EQ(S_OK, gpu.device->CreateBuffer(&index, nullptr, &buffers.indexBuffer));
+        ASSERT_EQ(S_OK, gpu.device->CreateBuffer(&constant, nullptr, &buffers.constantBuffer));
+        BindSceneBuffers(gpu.context.Get(), buffers);
+
+        target = std::make_unique<D3D11DrawTarget>(D3D11DrawTargetParts{
+            gpu.context, buffers.vertexBuffer, buffers.indexBuffer, buffers.constantBuffer,
+            gpu.depthEnabled, gpu.depthDisabled});
+        SetActiveDrawTarget(target.get());
+        BuildSceneMatrices(OffscreenDevice::Width, OffscreenDevice::Height, 1.0f);
+
+        gpu.Clear(Black);
+        target->BindProgram(ShaderProgramId::Plain);
+        target->SetDepthTest(false);
+    }
+    void TearDown() override
+    {
+        SetActiveDrawTarget(nullptr);
+        target.reset();
+        ClearProgram(PlainProgram);
+        GraphicsDevice = GraphicsDeviceRecord{};
+    }
+
+    OffscreenDevice gpu;
+    SceneBuffersRecord buffers;
+    std::unique_ptr<D3D11DrawTarget> target;
+};
+
+bool IsColor(Rgba pixel, uint8_t r, uint8_t g, uint8_t b)
+{
+    return pixel.r == r && pixel.g == g && pixel.b == b;
+}
+
+std::string Describe(Rgba p)
+{
+    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
+}
+
+TEST_F(D3D11DrawingTest, FillRectCoversItsAreaAndNothingElse)
+{
+    FillRect(50, 40, 10, 20, Red, White);  // x 10..60, y 20..60
+    const std::vector<Rgba> pixels = gpu.Pixels();
+    ASSERT_FALSE(pixels.empty());
+
+    struct Probe { float x, y; bool inside; };
+    const Probe probes[] = {
+        {11, 21, true}, {58, 58, true}, {35, 40, true},
+        {8, 40, false}, {62, 40, false}, {35, 18, false}, {35, 62, false}, {-35, -40, false},
+    };
+    for (const Probe& probe : probes) {
+        const Rgba pixel = pixels[OffscreenDevice::At(probe.x, probe.y)];
+        if (probe.inside)
+            EXPECT_TRUE(IsColor(pixel, 255, 0, 0)) << probe.x << "," << probe.y << " " << Describe(pixel);
+        else
+            EXPECT_TRUE(IsColor(pixel, 0, 0, 0)) << probe.x << "," << probe.y << " " << Describe(pixel);
+    }
+}
+
+TEST_F(D3D11DrawingTest, WhiteVerticesTakeTheTint)
+{
+    FillRect(20, 20, -10, -10, White, Green);
+    EXPECT_TRUE(IsColor(gpu.Pixels()[OffscreenDevice::At(0, 0)], 0, 255, 0));
+}
+
+TEST_F(D3D11DrawingTest, RectWithOneNegativeSizeIsCulledAndWithBothIsDrawn)
+{
+    FillRect(-50, 40, -10, 20, Red, White);   // would span x -60..-10, y 20..60
+    FillRect(50, -40, 10, -20, Red, White);   // would span x 10..60, y -60..-20
+    FillRect(-50, -40, -10, -20, Blue, White);  // spans x -60..-10, y -60..-20
+    const std::vector<Rgba> pixels = gpu.Pixels();
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(-35, 40)], 0, 0, 0));
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(35, -40)], 0, 0, 0));
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(-35, -40)], 0, 0, 255));
+}
+
+TEST_F(D3D11DrawingTest, VerticalThickLineSpansItsWidthAndLength)
+{
+    DrawThickLine(2, *target, 0, 0, 0, 100, Red, Red, White);  // x -1..1, y 0..100
+    const std::vector<Rgba> pixels = gpu.Pixels();
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(-0.5f, 50.5f)], 255, 0, 0));
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(0.5f, 50.5f)], 255, 0, 0));
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(-1.5f, 50.5f)], 0, 0, 0));
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(1.5f, 50.5f)], 0, 0, 0));
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(0.5f, 99.5f)], 255, 0, 0));
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(0.5f, 101.5f)], 0, 0, 0));
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(0.5f, -1.5f)], 0, 0, 0));
+}
+
+TEST_F(D3D11DrawingTest, ThickLineColourRunsFromStartToEnd)
+{
+    DrawThickLine(20, *target, -100, -50, 100, -50, Red, Blue, White);
+    const std::vector<Rgba> pixels = gpu.Pixels();
+    const Rgba start = pixels[OffscreenDevice::At(-99.5f, -50.5f)];
+    const Rgba middle = pixels[OffscreenDevice::At(0.5f, -50.5f)];
+    const Rgba end = pixels[OffscreenDevice::At(99.5f, -50.5f)];
+    EXPECT_GE(start.r, 250) << Describe(start);
+    EXPECT_LE(start.b, 5) << Describe(start);
+    EXPECT_LE(end.r, 5) << Describe(end);
+    EXPECT_GE(end.b, 250) << Describe(end);
+    EXPECT_NEAR(middle.r, 127, 3) << Describe(middle);
+    EXPECT_NEAR(middle.b, 127, 3) << Describe(middle);
+    EXPECT_EQ(0, middle.g);
+}
+
+TEST_F(D3D11DrawingTest, OutlineRectDrawsABorderCentredOnTheEdges)
+{
+    OutlineRect(100, 50, -50, 30, 4, Yellow, White);  // edges x -50 and 50, y 30 and 80
+    const std::vector<Rgba> pixels = gpu.Pixels();
+    struct Probe { float x, y; bool border; };
+    const Probe probes[] = {
+        {0.5f, 30.5f, true}, {0.5f, 28.5f, true}, {0.5f, 31.5f, true}, {0.5f, 79.5f, true},
+        {-49.5f, 55.5f, true}, {-51.5f, 55.5f, true}, {49.5f, 55.5f, true}, {-51.5f, 28.5f, true},
+        {51.5f, 81.5f, true},
+        {0.5f, 55.5f, false}, {0.5f, 27.5f, false}, {0.5f, 82.5f, false}, {-52.5f, 55.5f, false},
+        {-47.5f, 55.5f, false}, {52.5f, 55.5f, false},
+    };
+    for (const Probe& probe : probes) {
+        const Rgba pixel = pixels[OffscreenDevice::At(probe.x, probe.y)];
+        if (probe.border)
+            EXPECT_TRUE(IsColor(pixel, 255, 255, 0)) << probe.x << "," << probe.y << " " << Describe(pixel);
+        else
+            EXPECT_TRUE(IsColor(pixel, 0, 0, 0)) << probe.x << "," << probe.y << " " << Describe(pixel);
+    }
+}
+
+TEST_F(D3D11DrawingTest, TranslucentColourBlendsOverTheFrame)
+{
+    FillRect(20, 20, -10, -10, Color{1, 1, 1, 0.5f}, White);
+    const Rgba pixel = gpu.Pixels()[OffscreenDevice::At(0, 0)];
+    EXPECT_NEAR(pixel.r, 128, 1) << Describe(pixel);
+    EXPECT_NEAR(pixel.b, 128, 1) << Describe(pixel);
+}
+
+TEST_F(D3D11DrawingTest, DepthTestKeepsTheFirstOfTwoDrawsAtTheSameDepth)
+{
+    target->SetDepthTest(true);
+    FillRect(20, 20, -10, -10, Red, White);
+    FillRect(20, 20, -10, -10, Green, White);  // same depth: "less" rejects it
+    EXPECT_TRUE(IsColor(gpu.Pixels()[OffscreenDevice::At(0, 0)], 255, 0, 0));
+
+    target->SetDepthTest(false);
+    FillRect(20, 20, -10, -10, Green, White);
+    EXPECT_TRUE(IsColor(gpu.Pixels()[OffscreenDevice::At(0, 0)], 0, 255, 0));
+}
+
+TEST_F(D3D11DrawingTest, UploadLargerThanTheBufferIsRefusedAndWritesNothing)
+{
+    std::vector<uint8_t> bytes(VertexBufferBytes + 1);
+    EXPECT_EQ(E_INVALIDARG, target->Upload(SharedBuffer::Vertex, bytes.data(), VertexBufferBytes + 1));
+    EXPECT_EQ(E_INVALIDARG, target->Upload(SharedBuffer::Index, bytes.data(), IndexBufferBytes + 1));
+    EXPECT_EQ(E_INVALIDARG, target->Upload(SharedBuffer::Constant, bytes.data(), ConstantBufferBytes + 1));
+    EXPECT_EQ(S_OK, target->Upload(SharedBuffer::Vertex, bytes.data(), VertexBufferBytes));
+}
+
+TEST_F(D3D11DrawingTest, BindingAProgramThatIsNotLoadedKeepsTheBoundOne)
+{
+    ASSERT_FALSE(MainProgram.loaded);
+    target->BindProgram(ShaderProgramId::Main);
+    ComPtr<ID3D11VertexShader> bound;
+    gpu.context->VSGetShader(&bound, nullptr, nullptr);
+    EXPECT_EQ(PlainProgram.vertexShader.Get(), bound.Get());
+    FillRect(20, 20, -10, -10, Red, White);
+    EXPECT_TRUE(IsColor(gpu.Pixels()[OffscreenDevice::At(0, 0)], 255, 0, 0));
+}
+
+}  // namespace

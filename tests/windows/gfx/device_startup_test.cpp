@@ -1,0 +1,186 @@
+// The program's graphics stages on a real window: device and states, shaders, shared buffers and
+// camera goals, the first frame's clear, a draw through the installed target, and the release.
+#include "gfx_test_support.h"
+
+#include "app/main_window_win32.h"
+#include "app/settings.h"
+#include "game/follow_camera.h"
+#include "gfx/begin_frame_win32.h"
+#include "gfx/graphics_shutdown_win32.h"
+#include "gfx/hardware_enumeration_win32.h"
+#include "gfx/primitives.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int Size = 256;
+
+HWND CreateTestWindow()
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"VantorelGfxTest";
+    RegisterClassW(&windowClass);
+    return CreateWindowExW(0, L"VantorelGfxTest", L"gfx test", WS_POPUP, 0, 0, Size, Size, nullptr,
+                           nullptr, windowClass.hInstance, nullptr);
+}
+
+TEST(GraphicsStages, StartUpDrawAndRelease)
+{
+    const SettingsRecord savedSettings = Settings;
+    Settings.WindowWidth = Size;
+    Settings.WindowHeight = Size;
+    Settings.AspectRatio = 1.0f;
+    MainWindow = CreateTestWindow();
+    ASSERT_NE(nullptr, MainWindow);
+
+    ASSERT_EQ(0, EnumerateHardware());
+    ASSERT_EQ(0, InitializeD3D11());
+    GraphicsDeviceRecord& gd = GraphicsDevice;
+
+    // The swap chain as described, without vertical sync.
+    DXGI_SWAP_CHAIN_DESC chain{};
+    ASSERT_EQ(S_OK, gd.swapChain->GetDesc(&chain));
+    EXPECT_EQ(UINT(Size), chain.BufferDesc.Width);
+    EXPECT_EQ(UINT(Size), chain.BufferDesc.Height);
+    EXPECT_EQ(DXGI_FORMAT_R8G8B8A8_UNORM, chain.BufferDesc.Format);
+    EXPECT_EQ(1u, chain.BufferCount);
+    EXPECT_TRUE(chain.Windowed);
+    EXPECT_EQ(UINT(DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH), chain.Flags);
+    EXPECT_EQ(MainWindow, chain.OutputWindow);
+
+    // What stays bound for the run.
+    ComPtr<ID3D11DepthStencilState> depthState;
+    UINT stencilReference = 0;
+    gd.context->OMGetDepthStencilState(&depthState, &stencilReference);
+    EXPECT_EQ(gd.DepthEnabledState.Get(), depthState.Get());
+    EXPECT_EQ(1u, stencilReference);
+    ComPtr<ID3D11BlendState> blend;
+    float factor[4];
+    UINT sampleMask = 0;
+    gd.context->OMGetBlendState(&blend, factor, &sampleMask);
+    EXPECT_EQ(gd.blendState.Get(), blend.Get());
+    EXPECT_EQ(0xFFFFFFFFu, sampleMask);
+    ComPtr<ID3D11RenderTargetView> boundTarget;
+    ComPtr<ID3D11DepthStencilView> boundDepth;
+    gd.context->OMGetRenderTargets(1, &boundTarget, &boundDepth);
+    EXPECT_EQ(gd.renderTargetView.Get(), boundTarget.Get());
+    EXPECT_EQ(gd.depthStencilView.Get(), boundDepth.Get());
+    UINT viewportCount = 1;
+    D3D11_VIEWPORT viewport{};
+    gd.context->RSGetViewports(&viewportCount, &viewport);
+    EXPECT_EQ(1u, viewportCount);
+    EXPECT_EQ(float(Size), viewport.Width);
+    EXPECT_EQ(float(Size), viewport.Height);
+    EXPECT_EQ(1.0f, viewport.MaxDepth);
+    // The rasterizer state is created but the device's default stays in force.
+    ComPtr<ID3D11RasterizerState> rasterizer;
+    gd.context->RSGetState(&rasterizer);
+    EXPECT_NE(nullptr, gd.rasterizerState.Get());
+    EXPECT_EQ(nullptr, rasterizer.Get());
+
+    {
+        ShaderFolder folder({L"main", L"test", L"plain"});
+        ASSERT_EQ(0, LoadShaders());
+    }
+
+    FollowCamera.pair = SmoothedPair{};
+    ASSERT_EQ(0, LoadStartingGraphics());
+    EXPECT_EQ(-1.0f, FollowCamera.pair.firstGoal.z);
+    EXPECT_EQ(0.0f, FollowCamera.pair.secondGoal.z);
+    EXPECT_EQ(1.0, FollowCamera.pair.firstFactor);
+    EXPECT_EQ(1.0, FollowCamera.pair.secondFactor);
+    for (const auto& [buffer, bytes, bind] :
+         {std::tuple{SceneBuffers.vertexBuffer.Get(), VertexBufferBytes, UINT(D3D11_BIND_VERTEX_BUFFER)},
+          std::tuple{SceneBuffers.indexBuffer.Get(), IndexBufferBytes, UINT(D3D11_BIND_INDEX_BUFFER)},
+          std::tuple{SceneBuffers.constantBuffer.Get(), ConstantBufferBytes,
+                     UINT(D3D11_BIND_CONSTANT_BUFFER)}}) {
+        D3D11_BUFFER_DESC description{};
+        buffer->GetDesc(&description);
+        EXPECT_EQ(bytes, description.ByteWidth);
+        EXPECT_EQ(D3D11_USAGE_DYNAMIC, description.Usage);
+        EXPECT_EQ(UINT(D3D11_CPU_ACCESS_WRITE), description.CPUAccessFlags);
+        EXPECT_EQ(bind, description.BindFlags);
+    }
+
+    // A frame: the text library leaves its own buffers bound; the frame's start binds ours again.
+    gd.context->IASetIndexBuffer(nullptr, DXGI_FORMAT_R16_UINT, 0);
+    ASSERT_EQ(0, BeginFrame());
+    ComPtr<ID3D11Buffer> indexBuffer;
+    DXGI_FORMAT indexFormat{};
+    UINT indexOffset = 1;
+    gd.context->IAGetIndexBuffer(&indexBuffer, &indexFormat, &indexOffset);
+    EXPECT_EQ(SceneBuffers.indexBuffer.Get(), indexBuffer.Get());
+    EXPECT_EQ(DXGI_FORMAT_R32_UINT, indexFormat);
+    ComPtr<ID3D11Buffer> vertexBuffer;
+    UINT stride = 0, offset = 1;
+    gd.context->IAGetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
+    EXPECT_EQ(SceneBuffers.vertexBuffer.Get(), vertexBuffer.Get());
+    EXPECT_EQ(28u, stride);
+    EXPECT_EQ(0u, offset);
+
+    ActiveDrawTarget().BindProgram(ShaderProgramId::Plain);
+    ActiveDrawTarget().SetDepthTest(false);
+    FillRect(20, 20, 50, 50, Color{1, 1, 0, 1}, Color{1, 1, 1, 1});
+
+    ComPtr<ID3D11Texture2D> backBuffer;
+    ASSERT_EQ(S_OK, gd.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), &backBuffer));
+    const std::vector<Rgba> pixels = ReadPixels(gd.device.Get(), gd.context.Get(), backBuffer.Get());
+    backBuffer.Reset();
+    ASSERT_EQ(size_t(Size) * Size, pixels.size());
+    const Rgba clear = pixels[OffscreenDevice::At(-60, -60)];
+    EXPECT_EQ(0, clear.r);
+    EXPECT_EQ(51, clear.g);
+    EXPECT_EQ(102, clear.b);
+    EXPECT_EQ(0, clear.a);
+    const Rgba drawn = pixels[OffscreenDevice::At(60, 60)];
+    EXPECT_EQ(255, drawn.r);
+    EXPECT_EQ(255, drawn.g);
+    EXPECT_EQ(0, drawn.b);
+
+    CleanD3D11();
+    EXPECT_EQ(nullptr, gd.swapChain.Get());
+    EXPECT_EQ(nullptr, gd.device.Get());
+    EXPECT_EQ(nullptr, gd.context.Get());
+    EXPECT_EQ(nullptr, gd.DepthEnabledState.Get());
+    EXPECT_EQ(nullptr, SceneBuffers.vertexBuffer.Get());
+    // Nothing can be drawn any more: the installed target is gone.
+    const uint32_t bytes = 0;
+    EXPECT_LT(ActiveDrawTarget().Upload(SharedBuffer::Index, &bytes, sizeof(bytes)), 0);
+
+    ClearProgram(MainProgram);
+    ClearProgram(TestProgram);
+    ClearProgram(PlainProgram);
+    DestroyWindow(MainWindow);
+    MainWindow = nullptr;
+    Settings = savedSettings;
+}
+
+TEST(SwapChainDescription, FollowsTheDisplaySettings)
+{
+    const struct {
+        bool vsync, triple, fullscreen;
+        UINT numerator, denominator, buffers;
+        BOOL windowed;
+    } cases[] = {
+        {false, false, false, 0, 1, 1, TRUE},
+        {true, false, false, 59940, 1000, 1, TRUE},
+        {false, true, true, 0, 1, 3, FALSE},
+    };
+    for (const auto& c : cases) {
+        const DXGI_SWAP_CHAIN_DESC d =
+            SwapChainDescription(nullptr, 800, 600, c.vsync, 59940, 1000, c.triple, c.fullscreen);
+        EXPECT_EQ(c.numerator, d.BufferDesc.RefreshRate.Numerator);
+        EXPECT_EQ(c.denominator, d.BufferDesc.RefreshRate.Denominator);
+        EXPECT_EQ(c.buffers, d.BufferCount);
+        EXPECT_EQ(c.windowed, d.Windowed);
+        EXPECT_EQ(DXGI_SWAP_EFFECT_DISCARD, d.SwapEffect);
+    }
+    // Vertical sync with no matching display mode passes the unknown rate on as 0/0.
+    const DXGI_SWAP_CHAIN_DESC unknown = SwapChainDescription(nullptr, 800, 600, true, 0, 0, false, false);
+    EXPECT_EQ(0u, unknown.BufferDesc.RefreshRate.Denominator);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// Drawing a string with a font of the text library: glyph quads laid out from the atlas metrics,
+// written straight into the mapped dynamic vertex buffer and drawn with the font's own pipeline
+// state. Windows-only.
+#include "textlib/textlib_win32.h"
+
+#include "textlib/glyph_atlas_win32.h"
+#include "textlib/glyph_vertex_win32.h"
+
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+
+namespace textlib {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+constexpr uint32_t HorizontalFlags = TextCenter | TextRight;
+constexpr uint32_t VerticalFlags = TextVCenter | TextBottom;
+
+// Everything DrawString binds, read back before drawing when the caller asks for its state.
+struct SavedPipelineState {
+    ComPtr<ID3D11InputLayout> inputLayout;
+    D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    ComPtr<ID3D11Buffer> vertexBuffer;
+    UINT stride = 0, offset = 0;
+    ComPtr<ID3D11VertexShader> vertexShader;
+    ComPtr<ID3D11GeometryShader> geometryShader;
+    ComPtr<ID3D11PixelShader> pixelShader;
+    ComPtr<ID3D11ShaderResourceView> resource;
+    ComPtr<ID3D11SamplerState> sampler;
+    ComPtr<ID3D11BlendState> blendState;
+    FLOAT blendFactor[4] = {};
+    UINT sampleMask = 0;
+    ComPtr<ID3D11DepthStencilState> depthStencilState;
+    UINT stencilRef = 0;
+    ComPtr<ID3D11RasterizerState> rasterizerState;
+
+    void Save(ID3D11DeviceContext* context)
+    {
+        context->IAGetInputLayout(&inputLayout);
+        context->IAGetPrimitiveTopology(&topology);
+        context->IAGetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
+        context->VSGetShader(&vertexShader, nullptr, nullptr);
+        context->GSGetShader(&geometryShader, nullptr, nullptr);
+        context->PSGetShader(&pixelShader, nullptr, nullptr);
+        context->PSGetShaderResources(0, 1, &resource);
+        context->PSGetSamplers(0, 1, &sampler);
+        context->OMGetBlendState(&blendState, blendFactor, &sampleMask);
+        context->OMGetDepthStencilState(&depthStencilState, &stencilRef);
+        context->RSGetState(&rasterizerState);
+    }
+
+    void Restore(ID3D11DeviceContext* context) const
+    {
+        context->IASetInputLayout(inputLayout.Get());
+        context->IASetPrimitiveTopology(topology);
+        ID3D11Buffer* buffer = vertexBuffer.Get();
+        context->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
+        context->VSSetShader(vertexShader.Get(), nullptr, 0);
+        context->GSSetShader(geometryShader.Get(), nullptr, 0);
+        context->PSSetShader(pixelShader.Get(), nullptr, 0);
+        ID3D11ShaderResourceView* view = resource.Get();
+        context->PSSetShaderResources(0, 1, &view);
+        ID3D11SamplerState* samplerState = sampler.Get();
+        context->PSSetSamplers(0, 1, &samplerState);
+        context->OMSetBlendState(blendState.Get(), blendFactor, sampleMask);
+        context->OMSetDepthStencilState(depthStencilState.Get(), stencilRef);
+        context->RSSetState(rasterizerState.Get());
+    }
+};
+
+// Width of one line in pixels: from text up to the next '\n' or the end.
+float MeasureLine(const AtlasFace& face, const wchar_t* text, float scale)
+{
+    int32_t advance = 0;
+    for (; *text && *text != L'\n'; ++text) advance += GlyphAtlas::CellOf(face, *text).advance;
+    return static_cast<float>(advance) * scale;
+}
+
+float SnapToPixel(float value)
+{
+    return std::floor(value + 0.5f);
+}
+
+// Streams glyph quads into the mapped vertex buffer and draws each full batch.
+class QuadWriter {
+public:
+    QuadWriter(ID3D11DeviceContext* context, ID3D11Buffer* buffer) : context_(context), buffer_(buffer) {}
+    ~QuadWriter() { Flush(); }
+
+    // False when the buffer cannot be mapped; the rest of the string is then skipped.
+    bool Add(const GlyphVertex (&quad)[VerticesPerGlyph])
+    {
+        if (count_ + VerticesPerGlyph > GlyphBatchVertices) Flush();
+        if (!mapped_) {
+            D3D11_MAPPED_SUBRESOURCE mapping{};
+            if (FAILED(context_->Map(buffer_, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapping))) return false;
+            mapped_ = static_cast<GlyphVertex*>(mapping.pData);
+        }
+        std::memcpy(mapped_ + count_, quad, sizeof(quad));
+        count_ += VerticesPerGlyph;
+        return true;
+    }
+
+    void Flush()
+    {
+        if (!mapped_) return;
+        context_->Unmap(buffer_, 0);
+        mapped_ = nullptr;
+        if (count_) context_->Draw(count_, 0);
+        count_ = 0;
+    }
+
+private:
+    ID3D11DeviceContext* context_;
+    ID3D11Buffer* buffer_;
+    GlyphVertex* mapped_ = nullptr;
+    uint32_t count_ = 0;
+};
+
+}  // namespace
+
+GlyphFont::GlyphFont() = default;
+GlyphFont::~GlyphFont() = default;
+
+void GlyphFont::MeasureString(const wchar_t* text, float size, float& width, float& height) const
+{
+    width = height = 0.0f;
+    if (!text || !(size > 0.0f) || !std::isfinite(size)) return;
+    const AtlasFace& face = atlas_->FaceFor(size);
+    const float scale = size / static_cast<float>(face.pixelSize);
+    uint32_t lines = 1;
+    for (const wchar_t* line = text;; ++lines) {
+        width = std::fmax(width, MeasureLine(face, line, scale));
+        line = std::wcschr(line, L'\n');
+        if (!line) break;
+        ++line;
+    }
+    height = static_cast<float>(lines * face.lineHeight) * scale;
+}
+
+void GlyphFont::DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x,
+                           float y, uint32_t color, uint32_t flags)
+{
+    if (!context || !text || !(size > 0.0f) || !std::isfinite(size) || !std::isfinite(x) ||
+        !std::isfinite(y))
+        return;
+    D3D11_VIEWPORT viewport{};
+    UINT viewportCount = 1;
+    context->RSGetViewports(&viewportCount, &viewport);
+    if (viewportCount == 0 || viewport.Width <= 0.0f || viewport.Height <= 0.0f) return;
+
+    SavedPipelineState saved;
+    const bool restore = (flags & TextRestoreState) != 0;
+    if (restore) saved.Save(context);
+
+    // Every piece of state the draw needs is set here, so nothing depends on what was bound.
+    context->IASetInputLayout(inputLayout_.Get());
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    ID3D11Buffer* buffer = vertexBuffer_.Get();
+    const UINT stride = sizeof(GlyphVertex), offset = 0;
+    context->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
+    context->VSSetShader(vertexShader_.Get(), nullptr, 0);
+    context->GSSetShader(nullptr, nullptr, 0);
+    context->PSSetShader(pixelShader_.Get(), nullptr, 0);
+    ID3D11ShaderResourceView* view = atlasView_.Get();
+    context->PSSetShaderResources(0, 1, &view);
+    ID3D11SamplerState* sampler = sampler_.Get();
+    context->PSSetSamplers(0, 1, &sampler);
+    context->OMSetBlendState(blendState_.Get(), nullptr, 0xFFFFFFFF);
+    context->OMSetDepthStencilState(depthStencilState_.Get(), 0);
+    context->RSSetState(rasterizerState_.Get());
+
+    const AtlasFace& face = atlas_->FaceFor(size);
+    const float scale = size / static_cast<float>(face.pixelSize);
+    const float lineHeight = static_cast<float>(face.lineHeight) * scale;
+    const float toClipX = 2.0f / viewport.Width, toClipY = 2.0f / viewport.Height;
+    const float texelU = 1.0f / static_cast<float>(atlas_->width);
+    const float texelV = 1.0f / static_cast<float>(atlas_->height);
+
+    float top = y;
+    if (flags & VerticalFlags) {
+        float width = 0.0f, height = 0.0f;
+        MeasureString(text, size, width, height);
+        top -= (flags & TextBottom) ? height : height * 0.5f;
+    }
+
+    {
+        QuadWriter writer(context, buffer);
+        bool drawing = true;
+        for (const wchar_t* line = text; drawing; top += lineHeight) {
+            float left = x;
+            if (flags & HorizontalFlags) {
+                const float width = MeasureLine(face, line, scale);
+                left -= (flags & TextRight) ? width : width * 0.5f;
+            }
+            // Whole-pixel line origins put texel centres on pixel centres at the atlas sizes.
+            float penX = SnapToPixel(left);
+            const float lineTop = SnapToPixel(top);
+            const wchar_t* character = line;
+            for (; *character && *character != L'\n'; ++character) {
+                const GlyphCell& cell = GlyphAtlas::CellOf(face, *character);
+                if (cell.inked) {
+                    const float x0 = penX + static_cast<float>(cell.offsetX) * scale;
+                    const float y0 = lineTop - static_cast<float>(face.padding) * scale;
+                    const float x1 = x0 + static_cast<float>(cell.width) * scale;
+                    const float y1 = y0 + static_cast<float>(cell.height) * scale;
+                    const float cx0 = x0 * toClipX - 1.0f, cx1 = x1 * toClipX - 1.0f;
+                    const float cy0 = 1.0f - y0 * toClipY, cy1 = 1.0f - y1 * toClipY;
+                    const float u0 = static_cast<float>(cell.x) * texelU;
+                    const float u1 = static_cast<float>(cell.x + cell.width) * texelU;
+                    const float v0 = static_cast<float>(cell.y) * texelV;
+                    const float v1 = static_cast<float>(cell.y + cell.height) * texelV;
+                    // Two clockwise triangles: top-left, top-right, bottom-left; top-right,
+                    // bottom-right, bottom-left.
+                    const GlyphVertex quad[VerticesPerGlyph] = {
+                        {cx0, cy0, u0, v0, color}, {cx1, cy0, u1, v0, color},
+                        {cx0, cy1, u0, v1, color}, {cx1, cy0, u1, v0, color},
+                        {cx1, cy1, u1, v1, color}, {cx0, cy1, u0, v1, color},
+                    };
+                    if (!writer.Add(quad)) {
+                        drawing = false;
+                        break;
+                    }
+                }
+                penX += static_cast<float>(cell.advance) * scale;
+            }
+            if (*character != L'\n') break;
+            line = character + 1;
+        }
+    }
+
+    if (restore) saved.Restore(context);
+}
+
+}  // namespace textlib
