@@ -14,6 +14,8 @@ constexpr float FarDepth = 1.0f;
 ResultCode BeginFrame()
 {
     ID3D11DeviceContext* context = GraphicsDevice.context.Get();
+    // Before the device exists or after it is gone there is no frame to begin.
+    if (context == nullptr) return 0;
     context->ClearRenderTargetView(GraphicsDevice.renderTargetView.Get(), ClearColor);
     context->ClearDepthStencilView(GraphicsDevice.depthStencilView.Get(), D3D11_CLEAR_DEPTH,
                                    FarDepth, 0);

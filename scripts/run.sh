@@ -2,7 +2,7 @@
 # Installs what is missing, builds the Windows program and runs it under Wine.
 # With a display (DISPLAY set) the program simply runs there until you quit it (Escape).
 # Without one it runs on a private virtual display: a screenshot is saved after a few seconds
-# (build/screenshots/vantorel.png), the program is ended with Escape and its exit code checked.
+# (build/screenshots/vantorel.png, copied to docs/screenshot.png for the README), the program is ended with Escape and its exit code checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -89,10 +89,13 @@ if [[ -n "$error_box" ]]; then
 fi
 
 sleep "$settle_seconds"
-xwd -root -silent | convert xwd:- "$screenshot"
+window=$(find_window '^Vantorel$')
+xwd -id "$window" -silent | convert xwd:- "$screenshot"
+# The README shows the picture of the latest run.
+mkdir -p "$root/docs"
+cp "$screenshot" "$root/docs/screenshot.png"
 
 # No window manager: the keyboard focus follows the pointer, so Escape needs the pointer inside.
-window=$(find_window '^Vantorel$')
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 sleep 0.3
