@@ -1,5 +1,6 @@
 // The entry point: the start-up order, the single-threaded message and frame loop, and the short
 // way down. Windows-only. Everything else is called from here, directly or through RenderScene.
+#include "app/cpu_usage_monitor_win32.h"
 #include "app/debug_console.h"
 #include "app/error_report.h"
 #include "app/frame_clock.h"
@@ -86,6 +87,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
     GameState = StartingGameState;
     LoadSettings();
+    // The CPU monitor and the overlay read the platform's clocks and memory counters.
+    ConnectPerformanceSources();
     if (Settings.Debug) {
         OpenDebugConsole();
         ConsoleWrite(L"---> START OF DEBUG CONSOLE <---\n");

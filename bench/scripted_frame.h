@@ -25,6 +25,7 @@
 #include "tests/native/input/raw_record_bytes.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace scripted_frame {
@@ -97,6 +98,47 @@ inline std::vector<std::vector<RawRecord>> DefaultInputScript()
         {raw_bytes::Keyboard(ForwardKey, KeyUp), raw_bytes::Mouse(RightUp, 0, 0, 1),
          raw_bytes::Keyboard(StrafeLeftKey, KeyUp)},
     };
+}
+
+// One message of a mouse flood, as the decoder will read it back.
+struct FloodMessage {
+    uint16_t buttonFlags;
+    uint16_t buttonData;
+    int32_t lastX;
+    int32_t lastY;
+};
+
+// Message i of a flood of count messages. Motion in every message; the wheel flag in every
+// fourth (i % 4 == 1), alternately one notch forward and two back, while the others carry
+// button data the wheel must ignore. Buttons: the right one goes down on every even message and
+// up on every odd one; the middle one goes down once, at message 7; the left one goes down at
+// message 0, up halfway, and the last message reports it both down and up.
+inline FloodMessage MouseFloodMessage(int i, int count)
+{
+    constexpr uint16_t LeftDown = 0x0001, LeftUp = 0x0002, RightDown = 0x0004, RightUp = 0x0008;
+    constexpr uint16_t MiddleDown = 0x0010, Wheel = 0x0400;
+    FloodMessage m{0, 0x7777, (i % 13) - 6, 5 - (i % 11)};
+    m.buttonFlags = (i % 2 == 0) ? RightDown : RightUp;
+    if (i == 7) m.buttonFlags |= MiddleDown;
+    if (i == 0) m.buttonFlags |= LeftDown;
+    if (i == count / 2) m.buttonFlags |= LeftUp;
+    if (i == count - 1) m.buttonFlags |= LeftDown | LeftUp;
+    if (i % 4 == 1) {
+        m.buttonFlags |= Wheel;
+        m.buttonData = (i % 8 == 1) ? uint16_t{120} : uint16_t{0xFF10};  // +120 or -240
+    }
+    return m;
+}
+
+inline std::vector<RawRecord> MouseFlood(int count)
+{
+    std::vector<RawRecord> records;
+    records.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const FloodMessage m = MouseFloodMessage(i, count);
+        records.push_back(raw_bytes::Mouse(m.buttonFlags, m.buttonData, m.lastX, m.lastY));
+    }
+    return records;
 }
 
 // Owns the recording target and sets every global the frame reads to its start-up value, as

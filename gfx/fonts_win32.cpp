@@ -2,7 +2,6 @@
 // our text library (textlib/). Windows-only.
 #include "gfx/fonts_win32.h"
 
-#include "app/cpu_usage_monitor_win32.h"
 #include "app/debug_console.h"
 #include "app/error_report.h"
 #include "gfx/graphics_device_win32.h"
@@ -25,9 +24,6 @@ bool StepFailed(ErrorCode code, HRESULT result)
 ResultCode LoadFonts()
 {
     ConsoleWrite(L"Loading fonts... ");
-    // The overlay is the only reader of these clocks and counters, and it draws only once this
-    // stage has succeeded: its platform sources are connected together with its fonts.
-    ConnectPerformanceSources();
 
     FontObjectsRecord& fonts = FontObjects;
     HRESULT result = textlib::CreateTextFactory(textlib::TextLibraryVersion, fonts.factory);

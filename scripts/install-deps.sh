@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ python3
-  libgtest-dev googletest libbenchmark-dev
+  libgtest-dev googletest libbenchmark-dev valgrind
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64 libgl1-mesa-dri
   xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-liberation

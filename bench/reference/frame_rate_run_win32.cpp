@@ -59,8 +59,10 @@ FrameRateOptions ReadFrameRateOptions()
             ++i;
         } else if (std::wcscmp(arguments[i], L"--out") == 0 && hasValue) {
             options.outputPath = arguments[++i];
+        } else if (std::wcscmp(arguments[i], L"--skip-uploads") == 0) {
+            options.skipUploads = true;
         } else {
-            std::fprintf(stderr, "ignored argument %d: expected --seconds S, --warmup W or --out PATH\n", i);
+            std::fprintf(stderr, "ignored argument %d: expected --seconds S, --warmup W, --out PATH or --skip-uploads\n", i);
         }
     }
     LocalFree(arguments);

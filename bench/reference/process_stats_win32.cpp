@@ -1,12 +1,16 @@
 // Prints the working set and handle count of running processes, found by process id or by
-// executable name, one line each: "pid=... name=... working_set=... handles=...". Used by the soak
-// run to watch the program from outside, under the same Wine prefix. Exit code 0 when every
-// matching process was read, 1 when none matched, 2 when one could not be read, 3 on bad usage.
-// Windows-only.
+// executable name, one line each: "pid=... name=... working_set=... peak_working_set=...
+// handles=... handle_source=...". Used by the soak run to watch the program from outside, under
+// the same Wine prefix. Wine answers GetProcessHandleCount with 0 for every process; the count then
+// comes from the system's handle table (NtQuerySystemInformation), which Wine's server fills, and
+// handle_source says which one was used. Exit code 0 when every matching process was read, 1 when
+// none matched, 2 when one could not be read, 3 on bad usage. Windows-only.
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -41,6 +45,54 @@ bool SameNameIgnoringCase(const std::wstring& a, const wchar_t* b)
     return true;
 }
 
+// The system handle table as NtQuerySystemInformation(SystemHandleInformation) returns it; the
+// SDK headers of every compiler do not all declare it.
+struct SystemHandleEntry {
+    ULONG ownerProcessId;
+    BYTE objectType;
+    BYTE flags;
+    USHORT handleValue;
+    PVOID object;
+    ULONG grantedAccess;
+};
+struct SystemHandleTable {
+    ULONG count;
+    SystemHandleEntry entries[1];
+};
+using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+constexpr ULONG SystemHandleInformationClass = 16;
+constexpr LONG InfoLengthMismatch = static_cast<LONG>(0xC0000004);
+constexpr ULONG LargestTableBytes = 256u << 20;
+
+// Handles owned by the process in the system handle table; false when the table is unavailable.
+bool CountHandlesInSystemTable(DWORD processId, DWORD& handles)
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    auto query = ntdll ? reinterpret_cast<QuerySystemInformation>(
+                             reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")))
+                       : nullptr;
+    if (query == nullptr) return false;
+    std::vector<unsigned char> buffer(1u << 16);
+    for (;;) {
+        ULONG needed = 0;
+        const LONG status = query(SystemHandleInformationClass, buffer.data(),
+                                  static_cast<ULONG>(buffer.size()), &needed);
+        if (status == InfoLengthMismatch && buffer.size() < LargestTableBytes) {
+            buffer.resize(std::max<size_t>(buffer.size() * 2, needed));
+            continue;
+        }
+        if (status < 0) return false;
+        break;
+    }
+    const auto* table = reinterpret_cast<const SystemHandleTable*>(buffer.data());
+    const size_t room = (buffer.size() - offsetof(SystemHandleTable, entries)) / sizeof(SystemHandleEntry);
+    const size_t count = std::min<size_t>(table->count, room);
+    handles = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (table->entries[i].ownerProcessId == processId) ++handles;
+    return true;
+}
+
 std::string ToUtf8(const std::wstring& text)
 {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -67,15 +119,25 @@ bool PrintProcessStats(const ProcessEntry& process)
     const bool handlesRead = GetProcessHandleCount(handle, &handles) != FALSE;
     const DWORD handlesError = handlesRead ? 0 : GetLastError();
     CloseHandle(handle);
+    // Every running process holds some handles: a count of 0 means the call is not implemented.
+    const char* handleSource = "process";
+    if (!handlesRead || handles == 0) {
+        DWORD tableCount = 0;
+        if (CountHandlesInSystemTable(process.id, tableCount) && tableCount > 0) {
+            handles = tableCount;
+            handleSource = "system_table";
+        }
+    }
     if (!memoryRead || !handlesRead) {
         std::fprintf(stderr, "pid=%lu: memory %s (%lu), handles %s (%lu)\n", process.id,
                      memoryRead ? "read" : "not read", memoryError, handlesRead ? "read" : "not read",
                      handlesError);
         return false;
     }
-    std::printf("pid=%lu name=%s working_set=%llu peak_working_set=%llu handles=%lu\n", process.id,
-                ToUtf8(process.name).c_str(), static_cast<unsigned long long>(counters.WorkingSetSize),
-                static_cast<unsigned long long>(counters.PeakWorkingSetSize), handles);
+    std::printf("pid=%lu name=%s working_set=%llu peak_working_set=%llu handles=%lu handle_source=%s\n",
+                process.id, ToUtf8(process.name).c_str(),
+                static_cast<unsigned long long>(counters.WorkingSetSize),
+                static_cast<unsigned long long>(counters.PeakWorkingSetSize), handles, handleSource);
     return true;
 }
 

@@ -71,6 +71,7 @@ struct ReplayCall {
 };
 
 std::vector<ReplayCall> Replay;
+bool SkipUploads = false;
 
 struct CallCounts {
     int uploads = 0, uploadBytes = 0, draws = 0, texts = 0, binds = 0, depthSwitches = 0,
@@ -185,6 +186,7 @@ void ReplayFrame()
     for (const ReplayCall& call : Replay) {
         switch (call.kind) {
         case CallKind::Upload: {
+            if (SkipUploads) break;
             ID3D11Buffer* buffer = BufferFor(call.buffer);
             D3D11_MAPPED_SUBRESOURCE mapped{};
             if (SUCCEEDED(context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
@@ -253,12 +255,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         return 2;
     }
 
+    SkipUploads = options.skipUploads;
     const FrameRateResult result = RunTimedFrames(options, ReplayFrame);
     char extra[256];
     std::snprintf(extra, sizeof extra,
-                  "uploads=%d upload_bytes=%d draws=%d texts=%d program_binds=%d depth_switches=%d "
+                  "uploads_skipped=%d uploads=%d upload_bytes=%d draws=%d texts=%d program_binds=%d depth_switches=%d "
                   "topology_sets=%d",
-                  Counts.uploads, Counts.uploadBytes, Counts.draws, Counts.texts, Counts.binds,
+                  SkipUploads ? 1 : 0, Counts.uploads, Counts.uploadBytes, Counts.draws, Counts.texts, Counts.binds,
                   Counts.depthSwitches, Counts.topologies);
     const bool written = WriteFrameRateResult(options, "same_sequence", result, extra);
     CleanD3D11();

@@ -1,0 +1,21 @@
+# Sourced by scripts/bench-fps.sh, scripts/startup-time.sh and scripts/soak.sh: builds the program
+# and the bench programs, prepares the Wine prefix and sets root, bin_dir and bench_dir.
+# The Wine prefix is the bench's own by default, so a measurement never ends the Wine processes
+# of a test run that uses the build tree's prefix.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$root"
+build_dir=${VANTOREL_BUILD_DIR:-$root/build/windows}
+if [[ "${BENCH_NO_BUILD:-0}" != 1 ]]; then
+  if [[ -z "${VANTOREL_BUILD_DIR:-}" ]]; then
+    cmake --preset windows >/dev/null
+  fi
+  # The machine's two cores are shared: never more than two compile jobs.
+  cmake --build "$build_dir" -j 2 --target Vantorel runtime_files bench_reference
+fi
+bin_dir=$build_dir/bin
+bench_dir=$build_dir/bin-bench
+export WINEPREFIX=${WINEPREFIX:-$build_dir/wineprefix-bench}
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+export WINEDEBUG=-all
+"$root/cmake/wine-prefix.sh" "$WINEPREFIX"
+export WINEPREFIX=$(cd "$WINEPREFIX" && pwd)

@@ -1,0 +1,399 @@
+"""Measurements of the real Vantorel.exe and the reference programs under Wine on a virtual display:
+frame rate (fps), start-up time to the first presented frame (startup) and the soak run (soak).
+Called by scripts/bench-fps.sh, scripts/startup-time.sh and scripts/soak.sh, which build the
+programs and choose the prefix; run those rather than this file.
+
+It reuses the end-to-end library (tests/e2e/vantorel_e2e.py) for the virtual display, the Wine
+environment, the program under a pseudo-terminal and the rendering of the console screen. Every
+process it starts is ended by process id, and the prefix's Wine processes with `wineserver -k`.
+Only the Python standard library is used.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+REPO_ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(REPO_ROOT / "tests/e2e"))
+import vantorel_e2e as e2e  # noqa: E402  (the path above makes it importable)
+
+FRAME_RATE_LINE = re.compile(r"(\d+\.\d{6}) FPS \((\d+)\) (-?\d+)")
+REFERENCES = {"same_sequence": "VantorelSameSequence.exe", "bare_present": "VantorelBarePresent.exe"}
+PROCESS_STATS = "process_stats.exe"
+POLL = 0.05
+
+
+def log(text: str) -> None:
+    print(text, flush=True)
+
+
+# ----------------------------------------------------------------------------------------------
+# Run folder and console
+
+
+def make_run_folder(bin_dir: Path, bench_dir: Path, display: dict, game: dict) -> Path:
+    """A private copy of the runnable folder with the bench programs beside Vantorel.exe and a
+    config.ini holding only the given keys (every other key keeps its default)."""
+    folder = Path(tempfile.mkdtemp(prefix="vantorel-bench-"))
+    shutil.copytree(bin_dir, folder, dirs_exist_ok=True)
+    for exe in list(REFERENCES.values()) + [PROCESS_STATS]:
+        source = bench_dir / exe
+        if not source.is_file():
+            raise SystemExit(f"{source} is missing: build the bench_reference target")
+        shutil.copy2(source, folder / exe)
+    (folder / "config.ini").write_text(e2e.format_config({"display": display, "game": game}),
+                                       encoding="utf-8", newline="")
+    return folder
+
+
+class ConsoleReader:
+    """Renders the program's console incrementally (the end-to-end library re-renders the whole
+    transcript on every look, which costs too much processor time while a benchmark runs)."""
+
+    def __init__(self, program: e2e.ProgramRun):
+        self.program = program
+        self.offset = 0
+        self.pending = ""
+        self.screen = e2e.TerminalScreen()
+
+    def last_frame_rate(self):
+        """(frames per second, frames in interval, usage) of the frame-rate line now on screen."""
+        with self.program._lock:
+            chunk = bytes(self.program._raw[self.offset:])
+            self.offset += len(chunk)
+        text = self.pending + chunk.decode("utf-8", errors="replace")
+        # Hold back an escape sequence cut at the end of what has arrived.
+        cut = text.rfind("\x1b")
+        if cut >= 0 and len(text) - cut < 32 and not (e2e._CSI.match(text, cut) or e2e._OSC.match(text, cut)):
+            text, self.pending = text[:cut], text[cut:]
+        else:
+            self.pending = ""
+        self.screen.feed(text)
+        for line in reversed(self.screen.lines[-4:]):
+            match = FRAME_RATE_LINE.search("".join(line))
+            if match:
+                return float(match.group(1)), int(match.group(2)), int(match.group(3))
+        return None
+
+
+def quit_program(env: dict, program: e2e.ProgramRun, timeout: float = 30) -> int | None:
+    """Escape with the pointer in the main window; the exit code, or None when it did not end."""
+    window_id = e2e.first_window(env, "^Vantorel$")
+    if window_id:
+        window = e2e.window_geometry(env, window_id)
+        e2e.xdotool(env, "mousemove", str(window.center[0]), str(window.center[1]))
+        time.sleep(0.3)
+        e2e.xdotool(env, "key", "Escape")
+    try:
+        return program.process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def finish(env: dict, program: e2e.ProgramRun | None) -> None:
+    if program is not None:
+        program.stop()
+    e2e.stop_wineserver(env)
+
+
+# ----------------------------------------------------------------------------------------------
+# Frame rate
+
+
+def measure_vantorel(folder: Path, env: dict, display: str, warmup: float, seconds: float) -> dict:
+    """Frames per second from the program's own console line (one value per second of its
+    clock), averaged over the intervals that end inside the measured span."""
+    program = e2e.ProgramRun(folder, display)
+    reader = ConsoleReader(program)
+    values, exit_code = [], None
+    try:
+        deadline = time.monotonic() + 120
+        while reader.last_frame_rate() is None:
+            if time.monotonic() > deadline or not program.is_running():
+                raise SystemExit("Vantorel showed no frame-rate line\n" + program.diagnostics())
+            time.sleep(POLL)
+        start = time.monotonic() + warmup
+        end = start + seconds
+        previous = None
+        while time.monotonic() < end:
+            sample = reader.last_frame_rate()
+            if sample and sample[0] != previous:
+                previous = sample[0]
+                if time.monotonic() >= start:
+                    values.append(sample[0])
+            time.sleep(0.2)
+        exit_code = quit_program(env, program)
+    finally:
+        finish(env, program)
+    if not values:
+        raise SystemExit("no frame-rate values were read from Vantorel's console")
+    return {"fps": statistics.fmean(values), "intervals": len(values), "min": min(values),
+            "max": max(values), "exit": exit_code}
+
+
+def measure_reference(folder: Path, env: dict, name: str, warmup: float, seconds: float) -> dict:
+    result_file = folder / f"{name}.txt"
+    result_file.unlink(missing_ok=True)
+    process = subprocess.Popen(["wine", REFERENCES[name], "--warmup", str(warmup), "--seconds", str(seconds),
+                                "--out", result_file.name], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        code = process.wait(timeout=120 + warmup + seconds)
+    except subprocess.TimeoutExpired:
+        code = None
+    finally:
+        e2e.end_process(process)
+        e2e.stop_wineserver(env)
+    if not result_file.is_file():
+        raise SystemExit(f"{REFERENCES[name]} wrote no result (exit code {code})")
+    text = result_file.read_text()
+    fields = dict(re.findall(r"(\w+)=([-\d.]+)", text))
+    return {"fps": float(fields["frames_per_second"]), "min": float(fields["slowest_second"]),
+            "max": float(fields["fastest_second"]), "exit": code, "line": text.strip()}
+
+
+def command_fps(args) -> int:
+    display = e2e.VirtualDisplay()
+    env = e2e.wine_environment(display.name)
+    folder = make_run_folder(args.bin_dir, args.bench_dir, {"VSync": 0}, {"Debug": 1})
+    results = {"vantorel": [], "same_sequence": [], "bare_present": []}
+    try:
+        for round_number in range(1, args.rounds + 1):
+            order = ["vantorel", "same_sequence", "bare_present"]
+            # Alternate the order so that no program always runs right after the same neighbour.
+            if round_number % 2 == 0:
+                order.reverse()
+            for name in order:
+                if name == "vantorel":
+                    result = measure_vantorel(folder, env, display.name, args.warmup, args.seconds)
+                else:
+                    result = measure_reference(folder, env, name, args.warmup, args.seconds)
+                results[name].append(result)
+                log(f"round {round_number} {name:14s} {result['fps']:9.1f} fps "
+                    f"(seconds between {result['min']:.0f} and {result['max']:.0f}, exit {result['exit']})")
+                if name == "same_sequence" and round_number == 1:
+                    log("  " + result["line"])
+    finally:
+        display.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+    means = {name: statistics.fmean(r["fps"] for r in runs) for name, runs in results.items()}
+    log("")
+    log(f"{'program':14s} {'mean fps':>9s}  per round")
+    for name, runs in results.items():
+        log(f"{name:14s} {means[name]:9.1f}  " + " ".join(f"{r['fps']:.1f}" for r in runs))
+    ratio_same = means["vantorel"] / means["same_sequence"]
+    ratio_bare = means["vantorel"] / means["bare_present"]
+    per_round = [v["fps"] / s["fps"] for v, s in zip(results["vantorel"], results["same_sequence"])]
+    log(f"Vantorel / same-sequence reference: {ratio_same:.3f} (per round: "
+        + " ".join(f"{r:.3f}" for r in per_round) + ")")
+    log(f"Vantorel / bare clear+present:      {ratio_bare:.3f}")
+    log(f"same-sequence / bare clear+present: {means['same_sequence'] / means['bare_present']:.3f}")
+    target_met = ratio_same >= 0.9
+    log(f"target (Vantorel >= 0.9 x same-sequence reference): {'met' if target_met else 'NOT met'}")
+    bad_exits = [r["exit"] for runs in results.values() for r in runs if r["exit"] != 0]
+    if bad_exits:
+        log(f"some runs did not end with exit code 0: {bad_exits}")
+    return 0 if target_met and not bad_exits else 1
+
+
+# ----------------------------------------------------------------------------------------------
+# Start-up time
+
+
+def command_startup(args) -> int:
+    display = e2e.VirtualDisplay()
+    env = e2e.wine_environment(display.name)
+    folder = make_run_folder(args.bin_dir, args.bench_dir, {"VSync": 0}, {"Debug": 1})
+    times = {"cold": [], "warm": []}
+    server = None
+    try:
+        for mode in ("cold", "warm"):
+            if mode == "warm":
+                # A persistent server, as on a system that is already up: later runs do not pay
+                # for starting Wine's own services.
+                server = subprocess.Popen(["wineserver", "-p", "-f"], env=env, stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                          start_new_session=True)
+                time.sleep(1)
+                # One untimed run brings up the prefix's services under the persistent server.
+                run_once(folder, env, display.name, stop_server=False)
+            for run in range(args.runs):
+                elapsed = run_once(folder, env, display.name, stop_server=(mode == "cold"))
+                times[mode].append(elapsed)
+                log(f"{mode} run {run + 1}: first frame after {elapsed:.3f} s")
+    finally:
+        if server is not None:
+            e2e.stop_wineserver(env)
+            e2e.end_process(server)
+        display.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    for mode, values in times.items():
+        log(f"{mode}: median {statistics.median(values):.3f} s, min {min(values):.3f} s, "
+            f"max {max(values):.3f} s over {len(values)} runs")
+    return 0
+
+
+def run_once(folder: Path, env: dict, display: str, stop_server: bool) -> float:
+    """Seconds from spawning `wine Vantorel.exe` to the first frame-rate line on its console."""
+    started = time.monotonic()
+    program = e2e.ProgramRun(folder, display)
+    reader = ConsoleReader(program)
+    try:
+        while reader.last_frame_rate() is None:
+            if time.monotonic() - started > 120 or not program.is_running():
+                raise SystemExit("Vantorel showed no frame-rate line\n" + program.diagnostics())
+            time.sleep(0.01)
+        elapsed = time.monotonic() - started
+        code = quit_program(env, program)
+        if code != 0:
+            raise SystemExit(f"Vantorel ended with {code} after Escape")
+    finally:
+        program.stop()
+        if stop_server:
+            e2e.stop_wineserver(env)
+    return elapsed
+
+
+# ----------------------------------------------------------------------------------------------
+# Soak
+
+
+def read_process_stats(folder: Path, env: dict) -> dict:
+    result = subprocess.run(["wine", PROCESS_STATS, "Vantorel.exe"], cwd=folder, env=env,
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    text = result.stdout.decode(errors="replace")
+    match = re.search(r"pid=(\d+) name=\S+ working_set=(\d+) peak_working_set=(\d+) handles=(\d+)", text)
+    if result.returncode != 0 or not match:
+        raise SystemExit(f"process_stats failed ({result.returncode}): {text} "
+                         f"{result.stderr.decode(errors='replace')[-500:]}")
+    return {"pid": int(match.group(1)), "working_set": int(match.group(2)),
+            "peak": int(match.group(3)), "handles": int(match.group(4))}
+
+
+class InputScript:
+    """One step of scripted play per call: keys, buttons, wheel and motion through xdotool, every
+    press released again in the same step, so that a pause leaves nothing held."""
+
+    STEPS = [
+        ("keydown", "w"), ("mousemove_relative", "--", "40", "0"), ("keydown", "shift"),
+        ("mousedown", "1"), ("click", "4"), ("mouseup", "1"), ("keyup", "shift"), ("keyup", "w"),
+        ("keydown", "a"), ("mousemove_relative", "--", "0", "-30"), ("mousedown", "3"),
+        ("click", "5"), ("mouseup", "3"), ("keyup", "a"), ("key", "space"), ("key", "e"),
+        ("keydown", "s"), ("mousedown", "2"), ("mousemove_relative", "--", "-40", "30"),
+        ("mouseup", "2"), ("keyup", "s"), ("keydown", "d"), ("click", "4"), ("click", "5"),
+        ("keyup", "d"),
+    ]
+
+    def __init__(self, env: dict):
+        self.env = env
+        self.steps = 0
+
+    def play_cycle(self) -> None:
+        for step in self.STEPS:
+            e2e.run_tool(self.env, "xdotool", *step, check=False)
+            time.sleep(0.04)
+        self.steps += len(self.STEPS)
+
+
+def command_soak(args) -> int:
+    display = e2e.VirtualDisplay()
+    env = e2e.wine_environment(display.name)
+    game = {"Debug": 1 if args.debug else 0}
+    folder = make_run_folder(args.bin_dir, args.bench_dir, {"VSync": 0}, game)
+    program = None
+    failures = []
+    try:
+        program = e2e.ProgramRun(folder, display.name)
+        window_id = e2e.wait_until(lambda: e2e.first_window(env, "^Vantorel$"), 120, "the main window")
+        window = e2e.window_geometry(env, window_id)
+        e2e.xdotool(env, "mousemove", str(window.center[0]), str(window.center[1]))
+        started = time.monotonic()
+        log(f"soak: {args.seconds:.0f} s of scripted input, baseline at {args.baseline:.0f} s")
+        script = InputScript(env)
+        samples = []
+        next_sample = args.baseline
+        baseline = None
+        while True:
+            elapsed = time.monotonic() - started
+            if not program.is_running():
+                failures.append(f"the program ended by itself after {elapsed:.0f} s (code {program.exit_code})")
+                break
+            if elapsed >= next_sample or elapsed >= args.seconds:
+                time.sleep(0.5)  # the last step's messages are handled before the reading
+                stats = read_process_stats(folder, env)
+                stats["at"] = elapsed
+                samples.append(stats)
+                log(f"  {elapsed:6.0f} s: working set {stats['working_set'] / 1e6:8.3f} MB, "
+                    f"handles {stats['handles']}, peak {stats['peak'] / 1e6:.3f} MB")
+                if baseline is None:
+                    baseline = stats
+                if elapsed >= args.seconds:
+                    break
+                next_sample = min(args.seconds, next_sample + args.sample_every)
+                continue
+            script.play_cycle()
+        if baseline is not None and samples and not failures:
+            last = samples[-1]
+            growth = last["working_set"] - baseline["working_set"]
+            handle_growth = last["handles"] - baseline["handles"]
+            log(f"working set change since {baseline['at']:.0f} s: {growth / 1e6:+.3f} MB "
+                f"(limit {args.memory_limit / 1e6:.1f} MB); handles: {handle_growth:+d} (limit {args.handle_limit})")
+            if abs(growth) > args.memory_limit:
+                failures.append(f"working set changed by {growth} bytes")
+            if abs(handle_growth) > args.handle_limit:
+                failures.append(f"handle count changed by {handle_growth}")
+            log(f"input steps sent: {script.steps}")
+        if program.is_running():
+            code = quit_program(env, program)
+            log(f"exit code after Escape: {code}")
+            if code != 0:
+                failures.append(f"exit code after Escape was {code}, expected 0")
+    finally:
+        finish(env, program)
+        display.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    if failures:
+        log("SOAK FAILED: " + "; ".join(failures))
+        return 1
+    log("SOAK PASSED")
+    return 0
+
+
+# ----------------------------------------------------------------------------------------------
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--bin-dir", type=Path, required=True)
+    parser.add_argument("--bench-dir", type=Path, required=True)
+    sub = parser.add_subparsers(dest="command", required=True)
+    fps = sub.add_parser("fps")
+    fps.add_argument("--rounds", type=int, default=3)
+    fps.add_argument("--seconds", type=float, default=10)
+    fps.add_argument("--warmup", type=float, default=2)
+    startup = sub.add_parser("startup")
+    startup.add_argument("--runs", type=int, default=5)
+    soak = sub.add_parser("soak")
+    soak.add_argument("--seconds", type=float, default=600)
+    soak.add_argument("--baseline", type=float, default=60)
+    soak.add_argument("--sample-every", type=float, default=60)
+    soak.add_argument("--memory-limit", type=int, default=2_000_000)
+    soak.add_argument("--handle-limit", type=int, default=10)
+    soak.add_argument("--debug", type=int, default=1)
+    args = parser.parse_args()
+    args.bin_dir, args.bench_dir = args.bin_dir.resolve(), args.bench_dir.resolve()
+    return {"fps": command_fps, "startup": command_startup, "soak": command_soak}[args.command](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
