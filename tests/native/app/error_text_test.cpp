@@ -28,6 +28,9 @@ struct DescribeCase {
     const wchar_t* expected;
 };
 
+// Keeps test names readable: GoogleTest would otherwise print the case's bytes.
+void PrintTo(const DescribeCase& c, std::ostream* os) { *os << c.name; }
+
 class DescribeResultCodeTest : public ::testing::TestWithParam<DescribeCase> {};
 
 TEST_P(DescribeResultCodeTest, FollowsTheSystemTextRule)

@@ -277,6 +277,9 @@ struct ResetButton {
     InputControl* control;
 };
 
+// Keeps test names readable: GoogleTest would otherwise print the case's bytes.
+void PrintTo(const ResetButton& c, std::ostream* os) { *os << c.name; }
+
 class ViewResetTest : public GameplayTest, public ::testing::WithParamInterface<ResetButton> {
 protected:
     void Frame(ControlState state)

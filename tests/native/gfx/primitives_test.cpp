@@ -336,6 +336,9 @@ struct FailedUploadCase {
     std::vector<uint32_t> drawCounts;
 };
 
+// Keeps test names readable: GoogleTest would otherwise print the case's bytes.
+void PrintTo(const FailedUploadCase& c, std::ostream* os) { *os << c.name; }
+
 class FailedUploads : public PrimitivesTest, public testing::WithParamInterface<FailedUploadCase> {};
 
 // A failed map skips that copy only: the routine still selects its topology and draws.

@@ -212,6 +212,9 @@ struct SpinCase {
     float expected;
 };
 
+// Keeps test names readable: GoogleTest would otherwise print the case's bytes.
+void PrintTo(const SpinCase& c, std::ostream* os) { *os << c.name; }
+
 class SpinRule : public RenderSceneTest, public testing::WithParamInterface<SpinCase> {};
 
 TEST_P(SpinRule, AdvancesAQuarterTurnPerSecondAndRestartsPastAFullTurn)

@@ -232,6 +232,9 @@ struct RotationCase {
     XMVECTOR to;  // where a positive quarter turn takes it
 };
 
+// Keeps test names readable: GoogleTest would otherwise print the case's bytes.
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.name; }
+
 class RotationDirection : public testing::TestWithParam<RotationCase> {};
 
 TEST_P(RotationDirection, PositiveQuarterTurn)
