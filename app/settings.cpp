@@ -3,6 +3,7 @@
 // profile-file reading itself is in settings_win32.cpp.
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -45,7 +46,12 @@ float ParseDecimalSetting(const wchar_t* text)
 {
     const double value = std::wcstod(text, nullptr);
     if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
-    if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
-    if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
+    // The nearest float: past FLT_MAX a value still rounds down to it until the halfway point to
+    // the next power of two (half of FLT_MAX's last place, 2^103); from there on it is infinite.
+    // Clamping first keeps the conversion inside the float range, where it is well defined.
+    constexpr double OverflowPoint = static_cast<double>(FLT_MAX) + 0x1p103;
+    constexpr float Infinity = std::numeric_limits<float>::infinity();
+    if (std::fabs(value) >= OverflowPoint) return value > 0 ? Infinity : -Infinity;
+    constexpr double Largest = FLT_MAX;
+    return static_cast<float>(std::clamp(value, -Largest, Largest));
 }

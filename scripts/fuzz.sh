@@ -6,6 +6,7 @@
 #   FUZZ_SECONDS=300 scripts/fuzz.sh    seconds per target (default 60)
 #   FUZZ_BUILD_ONLY=1 scripts/fuzz.sh   build, do not run
 #
+# A fuzz/<target>.dict next to a target is passed as its libFuzzer dictionary.
 # New interesting inputs go to build/fuzz/corpus/<target>/ (the committed seeds in
 # fuzz/corpus/<target>/ are only read); a crashing input is written to
 # build/fuzz/artifacts/<target>/ and the script ends with status 1. Reproduce one with
@@ -16,21 +17,8 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 out=build/fuzz
 
-# clang with libFuzzer from Debian, installed only when missing (same approach as install-deps.sh).
-packages=(clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]})) && ! command -v clang++ >/dev/null; then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# clang with libFuzzer from Debian, installed only when missing.
+scripts/install-deps.sh clang libclang-rt-14-dev
 
 # The portable code under test; each target links only what it reaches.
 sources=(
@@ -64,9 +52,11 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   seeds=()
   [[ -d fuzz/corpus/$t ]] && seeds=("fuzz/corpus/$t")
+  extra=()
+  [[ -f fuzz/$t.dict ]] && extra=("-dict=fuzz/$t.dict")
   echo "== running $t for ${seconds} s"
   if ! "$out/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}" 2>"$out/$t.log"; then
+      -artifact_prefix="$artifacts/" "${extra[@]}" "$corpus" "${seeds[@]}" 2>"$out/$t.log"; then
     failed+=("$t")
     tail -n 40 "$out/$t.log" >&2
   else

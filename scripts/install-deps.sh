@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the program and the tests need, and only the missing ones.
+# Further packages named as arguments (for the optional tools, e.g. the fuzzers' clang) are
+# installed the same way.
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64 libgl1-mesa-dri
   xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-liberation
+  "$@"
 )
 
 missing=()
@@ -22,5 +25,5 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
   "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
 fi
