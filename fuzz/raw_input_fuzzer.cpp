@@ -191,8 +191,13 @@ void CheckMouse(const Snapshot& before, const Snapshot& after, const uint8_t* da
         if (now.previous != was.total || now.change != value || now.total != value + was.total)
             Fail("mouse axis not fed with the message's value", index);
     };
-    checkFed(before.axes.mouseX, after.axes.mouseX, static_cast<float>(lastX), 0);
-    checkFed(before.axes.mouseY, after.axes.mouseY, static_cast<float>(lastY), 1);
+    if (lastX != 0 || lastY != 0) {
+        checkFed(before.axes.mouseX, after.axes.mouseX, static_cast<float>(lastX), 0);
+        checkFed(before.axes.mouseY, after.axes.mouseY, static_cast<float>(lastY), 1);
+    } else if (!SameAxis(before.axes.mouseX, after.axes.mouseX) ||
+               !SameAxis(before.axes.mouseY, after.axes.mouseY)) {
+        Fail("mouse message without motion moved the motion axes");
+    }
     if (buttons & WheelFlag)
         checkFed(before.axes.mouseWheel, after.axes.mouseWheel, static_cast<float>(static_cast<int16_t>(wheel)), 2);
     else if (!SameAxis(before.axes.mouseWheel, after.axes.mouseWheel))

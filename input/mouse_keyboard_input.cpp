@@ -47,8 +47,13 @@ void ApplyMouseButtons(uint16_t buttonFlags)
 
 void ApplyMouseMotion(uint16_t buttonFlags, uint16_t buttonData, int32_t lastX, int32_t lastY)
 {
-    UpdateAxis(MouseAxes.mouseX, static_cast<float>(lastX));
-    UpdateAxis(MouseAxes.mouseY, static_cast<float>(lastY));
+    // Like the wheel, the motion axes take only the messages that carry some: a button or wheel
+    // message (and the empty motion records some drivers send) reports 0, 0, and feeding that in
+    // would erase the motion that arrived earlier in the same frame, so the camera would lose it.
+    if (lastX != 0 || lastY != 0) {
+        UpdateAxis(MouseAxes.mouseX, static_cast<float>(lastX));
+        UpdateAxis(MouseAxes.mouseY, static_cast<float>(lastY));
+    }
     if (buttonFlags & MouseWheelFlag)
         UpdateAxis(MouseAxes.mouseWheel, static_cast<float>(static_cast<int16_t>(buttonData)));
 }

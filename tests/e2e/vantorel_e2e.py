@@ -394,6 +394,36 @@ def color_near(actual, expected, tolerance: int = 2) -> bool:
     return all(abs(a - b) <= tolerance for a, b in zip(actual, expected))
 
 
+def unorm8(*channels: float) -> tuple[int, ...]:
+    """The 8-bit values a colour of floats takes in an 8-bit UNORM target (clamped to 0..1)."""
+    return tuple(int(round(min(1.0, max(0.0, c)) * 255)) for c in channels)
+
+
+def classify_color(actual, palette: dict, tolerance: int = 3):
+    """The name of the palette colour (name -> (r, g, b)) that actual matches, or None."""
+    for name, color in palette.items():
+        if color_near(actual, color, tolerance):
+            return name
+    return None
+
+
+def screen_to_pixel(width: int, height: int, x: float, y: float) -> tuple[int, int]:
+    """The window pixel holding the screen-space point (x, y) of a borderless window of that size
+    (screen space: origin at the window centre, +x right, +y up, one unit per pixel)."""
+    return int((width / 2 + x) // 1), int((height / 2 - y) // 1)
+
+
+def matching_pixels(image: "Image", x: int, y: int, width: int, height: int, predicate) -> list:
+    """(x, y) of every pixel of the rectangle, clipped to the image, whose colour satisfies
+    predicate((r, g, b))."""
+    found = []
+    for row in range(max(0, y), min(image.height, y + height)):
+        for column in range(max(0, x), min(image.width, x + width)):
+            if predicate(image.pixel(column, row)):
+                found.append((column, row))
+    return found
+
+
 # ----------------------------------------------------------------------------------------------
 # The program under Wine
 
@@ -670,6 +700,22 @@ def capture_screen(env: dict) -> Image:
     except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
         raise HarnessError(f"screenshot failed: {error}") from None
     return Image.from_ppm(ppm)
+
+
+def capture_window_timed(env: dict, window: "Window") -> tuple["Image", float]:
+    """Screenshot of one window's rectangle and the monotonic time at which it was taken (the
+    middle of the xwd call, which is what reads the pixels; decoding comes after). Reading one
+    window is about ten times quicker than reading the whole screen, so the time is sharper."""
+    try:
+        before = time.monotonic()
+        xwd = subprocess.run(["xwd", "-id", window.id, "-silent"], env=env, capture_output=True,
+                             check=True, timeout=scaled(TOOL_TIMEOUT)).stdout
+        taken = (before + time.monotonic()) / 2
+        ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, capture_output=True,
+                             check=True, timeout=scaled(TOOL_TIMEOUT)).stdout
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        raise HarnessError(f"screenshot failed: {error}") from None
+    return Image.from_ppm(ppm), taken
 
 
 def save_png(image: Image, path: Path) -> Path:

@@ -42,6 +42,26 @@ TEST_F(MouseInputTest, TwoMessagesInOneFrameLeaveTheLastChangeAndTheSumInTotal)
     EXPECT_EQ(MouseAxes.mouseX.previous, 8.0f);
 }
 
+// A message without motion (a button, the wheel, or an empty motion record as Wine sends after
+// every real one) must not erase the motion that came earlier in the frame.
+TEST_F(MouseInputTest, MessagesWithoutMotionKeepTheFramesMotion)
+{
+    Feed(Mouse(0, 0, -30, 4));
+    Feed(Mouse(0, 0, 0, 0));
+    Feed(Mouse(LeftDown, 0, 0, 0));
+    Feed(Mouse(Wheel, 0x0078, 0, 0));
+    EXPECT_EQ(MouseAxes.mouseX.change, -30.0f);
+    EXPECT_EQ(MouseAxes.mouseY.change, 4.0f);
+    EXPECT_EQ(MouseAxes.mouseX.total, -30.0f);
+    EXPECT_EQ(MouseAxes.mouseWheel.change, 120.0f);
+    EXPECT_EQ(StateOf(LeftMouseButtonSlot), ControlState::Pressed);
+
+    // Motion on one axis only still feeds both, as the record reports them together.
+    Feed(Mouse(0, 0, 0, 7));
+    EXPECT_EQ(MouseAxes.mouseX.change, 0.0f);
+    EXPECT_EQ(MouseAxes.mouseY.change, 7.0f);
+}
+
 TEST_F(MouseInputTest, WheelDataIsSignedAndOnlyReadWithTheWheelFlag)
 {
     Feed(Mouse(Wheel, 0xFF88, 0, 0));
