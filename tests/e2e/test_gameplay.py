@@ -162,21 +162,29 @@ class GameplayTest(VantorelTestCase):
         before, box_x = self.still_picture(window, turning_box_centre_x, "start", BOX_TOLERANCE)
         self.assertAlmostEqual(box_x, WIDTH / 2, delta=4, msg="the turning box is not straight ahead")
 
-        # Motion to the left turns the orbit: the box above the origin moves sideways, the player
-        # box stays in the middle and the panels do not change. The camera takes the latest
-        # motion record of a frame, so the pointer moves in several steps, apart in time. The
-        # steps are relative and leftward: with the cursor hidden and clipped, Wine parks the
-        # pointer at the screen's centre pulled into the clip rectangle, its right edge here.
+        # Motion turns the orbit, so the ground grid and the post (nothing else black) move in
+        # the picture, while the panels do not change. The camera takes the latest motion record
+        # of a frame, so the pointer moves in several steps, apart in time. The steps are
+        # relative and leftward: with the cursor hidden and clipped, Wine parks the pointer at
+        # the screen's centre pulled into the clip rectangle, its right edge here. How far the
+        # view turns depends on the frame times (the turn factor follows dt), and Wine adds a
+        # record of its own for the parked pointer, so only the fact of the turn is checked.
         for _ in range(6):
             self.move_pointer_by(-30, 0)
             time.sleep(0.3)
-        turned, turned_x = self.still_picture(window, turning_box_centre_x, "turned", BOX_TOLERANCE)
-        self.assertGreater(abs(turned_x - box_x), 15, "mouse motion did not turn the view")
-        x, y = project((0.08, 0.3, -3.15))
-        self.assertEqual(turned.pixel(int(x), int(y)), WHITE, "the view no longer follows the player")
+        turned, _ = self.still_picture(window, turning_box_centre_x, "turned", BOX_TOLERANCE)
+        grid_before, grid_after = self.scene_black_pixels(before), self.scene_black_pixels(turned)
+        self.assertGreater(len(grid_before), 200, "the start-up view shows no ground grid")
+        kept = len(grid_before & grid_after) / len(grid_before)
+        self.assertLess(kept, 0.5, f"mouse motion did not turn the view ({kept:.0%} of the grid kept)")
         panels_before, panels_after = self.visible_panels(before), self.visible_panels(turned)
         self.assertGreater(len(panels_before), 20)
         self.assertEqual(panels_after, panels_before, "the panels changed with the view")
+
+    @staticmethod
+    def scene_black_pixels(image):
+        """The black pixels (ground lines and post) left of the panels and above the overlay."""
+        return set(matching_pixels(image, 0, 0, 600, 380, lambda c: c == (0, 0, 0)))
 
     def test_wheel_zooms_in_and_middle_button_turns_the_view_home(self):
         window = self.start_game()

@@ -690,11 +690,26 @@ def window_geometry(env: dict, window_id: str) -> Window:
     return Window(window_id, **fields)
 
 
+def read_xwd(env: dict, *target: str) -> bytes:
+    """xwd's dump of the target (-root, or -id WINDOW). xwd fails now and then when a window is
+    mapped or unmapped while it reads the tree (a box opening, the program ending), so a failed
+    read is tried again a few times before it counts."""
+    attempts = 3
+    for attempt in range(attempts):
+        try:
+            return subprocess.run(["xwd", *target, "-silent"], env=env, capture_output=True, check=True,
+                                  timeout=scaled(TOOL_TIMEOUT)).stdout
+        except subprocess.CalledProcessError:
+            if attempt == attempts - 1:
+                raise
+            time.sleep(0.2)
+    raise AssertionError("unreachable")
+
+
 def capture_screen(env: dict) -> Image:
     """Screenshot of the whole virtual screen."""
     try:
-        xwd = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, check=True,
-                             timeout=scaled(TOOL_TIMEOUT)).stdout
+        xwd = read_xwd(env, "-root")
         ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, capture_output=True,
                              check=True, timeout=scaled(TOOL_TIMEOUT)).stdout
     except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
@@ -708,8 +723,7 @@ def capture_window_timed(env: dict, window: "Window") -> tuple["Image", float]:
     window is about ten times quicker than reading the whole screen, so the time is sharper."""
     try:
         before = time.monotonic()
-        xwd = subprocess.run(["xwd", "-id", window.id, "-silent"], env=env, capture_output=True,
-                             check=True, timeout=scaled(TOOL_TIMEOUT)).stdout
+        xwd = read_xwd(env, "-id", window.id)
         taken = (before + time.monotonic()) / 2
         ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, capture_output=True,
                              check=True, timeout=scaled(TOOL_TIMEOUT)).stdout
