@@ -1,6 +1,8 @@
 // The timed frame loop of the reference programs. Windows-only.
 #include "bench/reference/frame_rate_run_win32.h"
 
+#include "app/frame_clock.h"
+
 #include <shellapi.h>
 
 #include <cstdio>
@@ -62,14 +64,15 @@ FrameRateOptions ReadFrameRateOptions()
         } else if (std::wcscmp(arguments[i], L"--skip-uploads") == 0) {
             options.skipUploads = true;
         } else {
-            std::fprintf(stderr, "ignored argument %d: expected --seconds S, --warmup W, --out PATH or --skip-uploads\n", i);
+            std::fprintf(stderr, "ignored argument %d: expected --seconds S, --warmup W, --out PATH "
+                                 "or --skip-uploads\n", i);
         }
     }
     LocalFree(arguments);
     return options;
 }
 
-FrameRateResult RunTimedFrames(const FrameRateOptions& options, void (*frame)())
+FrameRateResult RunTimedFrames(const FrameRateOptions& options, void (*frame)(), bool tickFrameClock)
 {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
@@ -82,12 +85,14 @@ FrameRateResult RunTimedFrames(const FrameRateOptions& options, void (*frame)())
             return result;
         }
         frame();
+        if (tickFrameClock) TickFrameClock();
     }
 
     const double start = ReadSeconds(frequency);
     const double end = start + options.seconds;
     double secondMark = start + 1.0;
     long long framesThisSecond = 0;
+    double programClockSum = 0;
     double now = start;
     while (now < end) {
         if (!DrainWindowMessages()) {
@@ -95,6 +100,14 @@ FrameRateResult RunTimedFrames(const FrameRateOptions& options, void (*frame)())
             break;
         }
         frame();
+        // The program's frame clock rounds each second's figure by its own rule (the frame that
+        // crosses a second counts only with its share before the boundary); ticking it here
+        // gives the references the same reading as the program's console line.
+        if (tickFrameClock) TickFrameClock();
+        if (FrameClock.framesInInterval == 0) {
+            programClockSum += FrameClock.framesPerSecond;
+            ++result.programClockIntervals;
+        }
         ++result.frames;
         ++framesThisSecond;
         now = ReadSeconds(frequency);
@@ -107,6 +120,8 @@ FrameRateResult RunTimedFrames(const FrameRateOptions& options, void (*frame)())
         }
     }
     result.seconds = now - start;
+    if (result.programClockIntervals > 0)
+        result.programClockFramesPerSecond = programClockSum / result.programClockIntervals;
     result.framesPerSecond = result.seconds > 0 ? static_cast<double>(result.frames) / result.seconds : 0;
     return result;
 }
@@ -116,9 +131,10 @@ bool WriteFrameRateResult(const FrameRateOptions& options, const char* name,
 {
     char line[512];
     std::snprintf(line, sizeof line,
-                  "%s frames_per_second=%.3f frames=%lld seconds=%.3f slowest_second=%.0f "
-                  "fastest_second=%.0f quit_early=%d%s%s\n",
-                  name, result.framesPerSecond, result.frames, result.seconds, result.slowestSecond,
+                  "%s frames_per_second=%.3f program_clock_fps=%.3f program_clock_intervals=%d "
+                  "frames=%lld seconds=%.3f slowest_second=%.0f fastest_second=%.0f quit_early=%d%s%s\n",
+                  name, result.framesPerSecond, result.programClockFramesPerSecond,
+                  result.programClockIntervals, result.frames, result.seconds, result.slowestSecond,
                   result.fastestSecond, result.quitEarly ? 1 : 0, extra.empty() ? "" : " ",
                   extra.c_str());
     std::fputs(line, stdout);

@@ -25,15 +25,22 @@ struct FrameRateResult {
     long long frames = 0;
     double seconds = 0;
     double framesPerSecond = 0;
+    // The mean of the per-second figures the program's own frame clock gives for these frames
+    // (the figure its console line shows), for a comparison by the same counting rule.
+    double programClockFramesPerSecond = 0;
+    int programClockIntervals = 0;
     double slowestSecond = 0;     // lowest count of any whole second of the measurement
     double fastestSecond = 0;     // highest count of any whole second of the measurement
     bool quitEarly = false;       // the window asked to quit before the span was over
 };
 
 // Runs frame() until the warm-up and the measured span are over or a quit message arrives.
-FrameRateResult RunTimedFrames(const FrameRateOptions& options, void (*frame)());
+// tickFrameClock: advance the program's frame clock after every frame (off when frame() already
+// does, as the program's own frame does).
+FrameRateResult RunTimedFrames(const FrameRateOptions& options, void (*frame)(), bool tickFrameClock = true);
 
-// Writes "name frames_per_second=... frames=... seconds=... slowest_second=... fastest_second=..."
+// Writes "name frames_per_second=... program_clock_fps=... frames=... seconds=... slowest_second=...
+// fastest_second=..."
 // plus any extra text, to standard output and to the options' file. False when the file could not
 // be written.
 bool WriteFrameRateResult(const FrameRateOptions& options, const char* name,

@@ -4,6 +4,7 @@
 // draws through our text library), with none of the per-frame logic: no input, no gameplay, no
 // overlay arithmetic, no console. What it reaches is what the program's call sequence can reach
 // on this machine. Windows-only.
+#include "app/cpu_usage_monitor_win32.h"
 #include "app/error_report.h"
 #include "app/frame_clock.h"
 #include "app/main_window_win32.h"
@@ -228,6 +229,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     const FrameRateOptions options = ReadFrameRateOptions();
     GameState = StartingGameState;
     LoadSettings();
+    // The recorded frame's overlay shows the same kind of figures as the program's.
+    ConnectPerformanceSources();
     // The reference keeps no console: writing the frame-rate line is per-frame work of the program.
     Settings.Debug = false;
     CreateMainWindow(instance);
@@ -242,7 +245,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     FrameRateOptions programWarmup;
     programWarmup.warmupSeconds = ProgramWarmupSeconds;
     programWarmup.seconds = 0;
-    RunTimedFrames(programWarmup, PresentProgramFrame);
+    RunTimedFrames(programWarmup, PresentProgramFrame, false);
 
     RecordingDrawTarget recorder;
     DrawTarget& program = ActiveDrawTarget();
@@ -259,10 +262,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     const FrameRateResult result = RunTimedFrames(options, ReplayFrame);
     char extra[256];
     std::snprintf(extra, sizeof extra,
-                  "uploads_skipped=%d uploads=%d upload_bytes=%d draws=%d texts=%d program_binds=%d depth_switches=%d "
-                  "topology_sets=%d",
-                  SkipUploads ? 1 : 0, Counts.uploads, Counts.uploadBytes, Counts.draws, Counts.texts, Counts.binds,
-                  Counts.depthSwitches, Counts.topologies);
+                  "uploads_skipped=%d uploads=%d upload_bytes=%d draws=%d texts=%d "
+                  "program_binds=%d depth_switches=%d topology_sets=%d",
+                  SkipUploads ? 1 : 0, Counts.uploads, Counts.uploadBytes, Counts.draws,
+                  Counts.texts, Counts.binds, Counts.depthSwitches, Counts.topologies);
     const bool written = WriteFrameRateResult(options, "same_sequence", result, extra);
     CleanD3D11();
     return written ? 0 : 3;

@@ -85,18 +85,24 @@ class ConsoleReader:
         return None
 
 
-def quit_program(env: dict, program: e2e.ProgramRun, timeout: float = 30) -> int | None:
-    """Escape with the pointer in the main window; the exit code, or None when it did not end."""
-    window_id = e2e.first_window(env, "^Vantorel$")
-    if window_id:
-        window = e2e.window_geometry(env, window_id)
-        e2e.xdotool(env, "mousemove", str(window.center[0]), str(window.center[1]))
-        time.sleep(0.3)
-        e2e.xdotool(env, "key", "Escape")
-    try:
-        return program.process.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None
+def quit_program(env: dict, program: e2e.ProgramRun, timeout: float = 30, attempts: int = 3) -> int | None:
+    """Escape with the pointer in the main window; the exit code, or None when it did not end.
+    Escape is pressed again if the program is still running a while later (on a loaded machine a
+    key can arrive before the pointer move has given the window the keyboard focus)."""
+    for attempt in range(attempts):
+        window_id = e2e.first_window(env, "^Vantorel$")
+        if window_id:
+            window = e2e.window_geometry(env, window_id)
+            e2e.xdotool(env, "mousemove", str(window.center[0]), str(window.center[1]))
+            time.sleep(0.3)
+            e2e.xdotool(env, "key", "Escape")
+        elif attempt == 0:
+            log("  no main window found to send Escape to")
+        try:
+            return program.process.wait(timeout=timeout / attempts)
+        except subprocess.TimeoutExpired:
+            log(f"  still running {timeout / attempts * (attempt + 1):.0f} s after Escape")
+    return None
 
 
 def finish(env: dict, program: e2e.ProgramRun | None) -> None:
@@ -157,8 +163,11 @@ def measure_reference(folder: Path, env: dict, name: str, warmup: float, seconds
         raise SystemExit(f"{REFERENCES[name]} wrote no result (exit code {code})")
     text = result_file.read_text()
     fields = dict(re.findall(r"(\w+)=([-\d.]+)", text))
-    return {"fps": float(fields["frames_per_second"]), "min": float(fields["slowest_second"]),
-            "max": float(fields["fastest_second"]), "exit": code, "line": text.strip()}
+    # Compared by the program's own counting rule (what its console line shows); the wall-clock
+    # rate is kept beside it.
+    return {"fps": float(fields["program_clock_fps"]), "wall_fps": float(fields["frames_per_second"]),
+            "min": float(fields["slowest_second"]), "max": float(fields["fastest_second"]),
+            "exit": code, "line": text.strip()}
 
 
 def command_fps(args) -> int:
@@ -178,7 +187,8 @@ def command_fps(args) -> int:
                 else:
                     result = measure_reference(folder, env, name, args.warmup, args.seconds)
                 results[name].append(result)
-                log(f"round {round_number} {name:14s} {result['fps']:9.1f} fps "
+                wall = f", wall clock {result['wall_fps']:.1f}" if "wall_fps" in result else ""
+                log(f"round {round_number} {name:14s} {result['fps']:9.1f} fps{wall} "
                     f"(seconds between {result['min']:.0f} and {result['max']:.0f}, exit {result['exit']})")
                 if name == "same_sequence" and round_number == 1:
                     log("  " + result["line"])
@@ -188,6 +198,8 @@ def command_fps(args) -> int:
 
     means = {name: statistics.fmean(r["fps"] for r in runs) for name, runs in results.items()}
     log("")
+    log("frames per second by the program's frame-clock rule (the Debug console's figure),")
+    log("averaged over the whole seconds of each run and over the rounds:")
     log(f"{'program':14s} {'mean fps':>9s}  per round")
     for name, runs in results.items():
         log(f"{name:14s} {means[name]:9.1f}  " + " ".join(f"{r['fps']:.1f}" for r in runs))
@@ -348,6 +360,10 @@ def command_soak(args) -> int:
             handle_growth = last["handles"] - baseline["handles"]
             log(f"working set change since {baseline['at']:.0f} s: {growth / 1e6:+.3f} MB "
                 f"(limit {args.memory_limit / 1e6:.1f} MB); handles: {handle_growth:+d} (limit {args.handle_limit})")
+            if len(samples) >= 3:
+                before = samples[-2]
+                log(f"working set change over the last {last['at'] - before['at']:.0f} s: "
+                    f"{(last['working_set'] - before['working_set']) / 1e6:+.3f} MB (a leak keeps growing here)")
             if abs(growth) > args.memory_limit:
                 failures.append(f"working set changed by {growth} bytes")
             if abs(handle_growth) > args.handle_limit:
