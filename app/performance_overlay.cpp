@@ -102,7 +102,7 @@ void DrawCpuGraph(float originX, float originY)
     OutlineRect(PanelWidth, GraphHeight, left, originY + GraphBottom, 1.0f, OverlayFrame, White);
 }
 
-void DrawOverlayLine(int32_t x, int32_t y)
+void DrawOverlayLine(int64_t x, int64_t y)
 {
     ActiveDrawTarget().DrawString(OverlayText, TextSize, static_cast<float>(x),
                                   static_cast<float>(y), TextColor, TextFlags);
@@ -174,9 +174,10 @@ void DrawPerformanceOverlay(float originX, float originY)
                   OverlayPink, OverlayPink, White);
     OutlineRect(PanelWidth, BarHeight, left, originY + CpuBarBottom, 1.0f, OverlayFrame, White);
 
-    // The text lines are placed in window pixels from the top-left corner.
-    const int32_t w = Settings.WindowWidth;
-    const int32_t h = Settings.WindowHeight;
+    // The text lines are placed in window pixels from the top-left corner (64-bit, so that no
+    // configured size overflows the offsets).
+    const int64_t w = Settings.WindowWidth;
+    const int64_t h = Settings.WindowHeight;
     std::swprintf(OverlayText, OverlayTextLength, L"FPS: %.2f (%i)",
                   static_cast<double>(FrameClock.framesPerSecond), frames);
     DrawOverlayLine(w - 260, h - 200);
