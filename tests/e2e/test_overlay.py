@@ -71,14 +71,19 @@ class OverlayTest(VantorelTestCase):
         window = self.find_main_window()
         wait_for_first_frame(self, window)
 
-        # The frame-rate bar is empty while no frame of the current second has been counted: take
-        # screenshots until one shows its first pixel (frames here can be slow).
+        # The frame-rate bar is empty while no frame of the current second has been counted, and
+        # the CPU bar is only 0.055 pixel long until the monitor's second measurement (200 ms
+        # after the first): take screenshots until one shows the first pixel of both (frames here
+        # can be slow).
         bar_start = window_pixel(OX - 260 + 0.5, OY + 179)
+        cpu_bar_start = window_pixel(OX - 259.5, OY + 88)
         deadline = time.monotonic() + scaled(20)
         while True:
             image, _ = capture_window_timed(self.env, window)
             r, g, b = image.pixel(*bar_start)
-            if (b <= 3 and abs(r + g - 255) <= 4) or time.monotonic() > deadline:
+            frame_bar_shown = b <= 3 and abs(r + g - 255) <= 4
+            if (frame_bar_shown and color_near(image.pixel(*cpu_bar_start), PINK)) \
+                    or time.monotonic() > deadline:
                 break
             time.sleep(0.1)
         save_png(image, self.artifacts / "overlay.png")
@@ -101,9 +106,8 @@ class OverlayTest(VantorelTestCase):
         interior = image.crop(x, y, 198, 52)  # inside the outline
         self.assertGreater(interior.count(SHADE, 2), 198 * 52 // 2, "CPU graph background")
         self.assertGreater(interior.count(PINK, 2), 60, "CPU graph line")
-        # The CPU bar starts 2 pixels into its frame whatever the usage.
-        self.assertTrue(color_near(image.pixel(*window_pixel(OX - 259.5, OY + 88)), PINK),
-                        image.pixel(*window_pixel(OX - 259.5, OY + 88)))
+        # Once the monitor has a value, the CPU bar starts 2 pixels into its frame whatever it is.
+        self.assertTrue(color_near(image.pixel(*cpu_bar_start), PINK), image.pixel(*cpu_bar_start))
 
         # Frames drawn after the text (its drawing leaves its own pipeline state bound) still show
         # the clear colour, the scene and the panels.
