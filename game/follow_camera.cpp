@@ -40,7 +40,8 @@ bool IsHeld(const InputControl& control) { return control.state == ControlState:
 float SignOf(bool inverted) { return inverted ? -1.0f : 1.0f; }
 
 // Without wobble the factor is 1 (jump to the goal); with it, the given glide factor.
-double WobbleFactor(double wobbleValue) {
+double WobbleFactor(double wobbleValue)
+{
     const double w = Settings.CameraWobble ? 1.0 : 0.0;
     return ClampFactor(w * wobbleValue + (w == 0.0 ? 1.0 : 0.0));
 }
@@ -49,12 +50,14 @@ XMVECTOR ToVector(Float3 p) { return XMVectorSet(p.x, p.y, p.z, 0.0f); }
 
 }  // namespace
 
-Float3 CameraPivot() {
+Float3 CameraPivot()
+{
     const Float3& player = PlayerBody.firstCurrent;
     return Float3{player.x, player.y + PivotHeight, player.z};
 }
 
-void UpdateCameraHeading(double dt) {
+void UpdateCameraHeading(double dt)
+{
     SmoothedPair& pair = FollowCamera.pair;
     SmoothTowardsGoals(pair, dt);
 
@@ -66,7 +69,8 @@ void UpdateCameraHeading(double dt) {
     FollowCamera.heading = static_cast<float>(-negated);
 }
 
-void UpdateFollowCamera(double dt) {
+void UpdateFollowCamera(double dt)
+{
     FollowCameraRecord& camera = FollowCamera;
 
     const float mouseFactor = static_cast<float>(((1.0 - dt) * MouseFactorBase + dt) *

@@ -24,7 +24,8 @@ constexpr double NoSmoothingRequest = -1.0;
 bool IsDown(const InputControl& control) { return control.state != ControlState::Idle; }
 
 // Moves one point towards its goal by the frame-rate independent fraction of its factor.
-void SmoothPoint(Float3& current, const Float3& goal, double factor, double dt) {
+void SmoothPoint(Float3& current, const Float3& goal, double factor, double dt)
+{
     // A factor of 0 freezes the point; asking pow for it would divide by zero first.
     const double k = factor == 0.0 ? 0.0 : 1.0 - std::pow(1.0 - factor, dt / factor);
     const float k32 = static_cast<float>(k);
@@ -41,7 +42,8 @@ void SmoothPoint(Float3& current, const Float3& goal, double factor, double dt) 
 
 }  // namespace
 
-double ClampFactor(double factor) {
+double ClampFactor(double factor)
+{
     if (factor == NoSmoothingRequest) return 1.0;
     // Negative values and NaN freeze the point rather than let NaN into the positions.
     if (!(factor >= 0.0)) return 0.0;
@@ -49,17 +51,20 @@ double ClampFactor(double factor) {
     return factor;
 }
 
-void SetFirstGoal(SmoothedPair& pair, Float3 goal, double factor) {
+void SetFirstGoal(SmoothedPair& pair, Float3 goal, double factor)
+{
     pair.firstGoal = goal;
     pair.firstFactor = ClampFactor(factor);
 }
 
-void SmoothTowardsGoals(SmoothedPair& pair, double dt) {
+void SmoothTowardsGoals(SmoothedPair& pair, double dt)
+{
     SmoothPoint(pair.firstCurrent, pair.firstGoal, pair.firstFactor, dt);
     SmoothPoint(pair.secondCurrent, pair.secondGoal, pair.secondFactor, dt);
 }
 
-void UpdatePlayerMovement(double dt) {
+void UpdatePlayerMovement(double dt)
+{
     const ControllerBlock& pad = Controllers[0];
     const float speed =
         IsDown(MouseKeyboardControls[SprintSlot]) || IsDown(pad[BSlot]) ? SprintSpeed : WalkSpeed;
