@@ -7,6 +7,7 @@
 #include "hud/panel_elements.h"
 
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -69,6 +70,34 @@ float DiscCentre(float origin, double offset, double travel = 0.0)
     return static_cast<float>(static_cast<double>(origin) + offset + travel);
 }
 
+// The disc's unit circle and its fan of triangles never change: they are worked out once, and
+// each draw only adds its colour.
+struct DiscGeometry {
+    float rimX[DiscSlices + 1];
+    float rimY[DiscSlices + 1];
+    uint32_t indices[DiscIndexCount];
+
+    DiscGeometry()
+    {
+        for (int k = 0; k <= DiscSlices; ++k) {
+            // k × π/20, rounded once to the nearest float.
+            const float angle = static_cast<float>(k * Pi / (DiscSlices / 2));
+            rimX[k] = static_cast<float>(std::cos(static_cast<double>(angle)));
+            rimY[k] = static_cast<float>(std::sin(static_cast<double>(angle)));
+        }
+        for (uint32_t t = 0; t + 1 < DiscSlices; ++t) {
+            indices[3 * t] = t + 1;
+            indices[3 * t + 1] = t + 2;
+            indices[3 * t + 2] = 0;
+        }
+        indices[DiscIndexCount - 3] = DiscSlices;
+        indices[DiscIndexCount - 2] = 1;
+        indices[DiscIndexCount - 1] = 0;
+    }
+};
+
+const DiscGeometry Disc;
+
 }  // namespace
 
 void DrawDisc(float radiusX, float radiusY, float centreX, float centreY, DrawTarget& target,
@@ -77,31 +106,14 @@ void DrawDisc(float radiusX, float radiusY, float centreX, float centreY, DrawTa
     ColorVertex vertices[DiscVertexCount];
     vertices[0] = ColorVertex{0.0f, 0.0f, 0.0f, vertexColour.x, vertexColour.y, vertexColour.z,
                               vertexColour.w};
-    for (int k = 0; k <= DiscSlices; ++k) {
-        // k × π/20, rounded once to the nearest float.
-        const float angle = static_cast<float>(k * Pi / (DiscSlices / 2));
-        vertices[k + 1] = ColorVertex{static_cast<float>(std::cos(static_cast<double>(angle))),
-                                      static_cast<float>(std::sin(static_cast<double>(angle))),
-                                      0.0f,
-                                      vertexColour.x,
-                                      vertexColour.y,
-                                      vertexColour.z,
-                                      vertexColour.w};
-    }
+    for (int k = 0; k <= DiscSlices; ++k)
+        vertices[k + 1] = ColorVertex{Disc.rimX[k], Disc.rimY[k], 0.0f, vertexColour.x,
+                                      vertexColour.y, vertexColour.z, vertexColour.w};
     static_assert(sizeof(vertices) == 1176);
     target.Upload(SharedBuffer::Vertex, vertices, sizeof(vertices));
 
-    uint32_t indices[DiscIndexCount];
-    for (uint32_t t = 0; t + 1 < DiscSlices; ++t) {
-        indices[3 * t] = t + 1;
-        indices[3 * t + 1] = t + 2;
-        indices[3 * t + 2] = 0;
-    }
-    indices[DiscIndexCount - 3] = DiscSlices;
-    indices[DiscIndexCount - 2] = 1;
-    indices[DiscIndexCount - 1] = 0;
-    static_assert(sizeof(indices) == 480);
-    target.Upload(SharedBuffer::Index, indices, sizeof(indices));
+    static_assert(sizeof(Disc.indices) == 480);
+    target.Upload(SharedBuffer::Index, Disc.indices, sizeof(Disc.indices));
 
     // The fan runs counter-clockwise; mirroring x makes it clockwise, the front-facing winding.
     const XMMATRIX world = ScaleTranslation(-radiusX, radiusY, centreX, centreY);
