@@ -30,6 +30,8 @@ WHITE = (255, 255, 255)
 PLAYER_BOX_TOP_ROW = 330
 # The turning box's mean column shifts by a few pixels as it turns.
 BOX_TOLERANCE = 4
+# Hundreds of black grid pixels: the spinning box hides a few dozen of them now and then.
+GRID_COUNT_TOLERANCE = 0.6
 
 
 def far_line_row(image):
@@ -172,7 +174,10 @@ class GameplayTest(VantorelTestCase):
         for _ in range(6):
             self.move_pointer_by(-30, 0)
             time.sleep(0.3)
-        turned, _ = self.still_picture(window, turning_box_centre_x, "turned", BOX_TOLERANCE)
+        # Settle on the grid, not on the turning box: after an arbitrary turn the box may stand
+        # anywhere, partly in view, and its outline changes as it spins.
+        turned, _ = self.still_picture(window, lambda image: len(self.scene_black_pixels(image)) / 100,
+                                       "turned", GRID_COUNT_TOLERANCE)
         grid_before, grid_after = self.scene_black_pixels(before), self.scene_black_pixels(turned)
         self.assertGreater(len(grid_before), 200, "the start-up view shows no ground grid")
         kept = len(grid_before & grid_after) / len(grid_before)
