@@ -3,7 +3,7 @@
 // drawing seam and reads the process memory through OverlaySource.
 #pragma once
 
-#include "gfx/xmath.h"
+#include "gfx/vector_math.h"
 
 #include <cstddef>
 #include <cstdint>

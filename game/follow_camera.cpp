@@ -7,7 +7,7 @@
 
 #include "app/settings.h"
 #include "gfx/scene_matrices.h"
-#include "gfx/xmath.h"
+#include "gfx/vector_math.h"
 #include "input/controls.h"
 
 #include <cmath>
@@ -46,7 +46,7 @@ double WobbleFactor(double wobbleValue)
     return ClampFactor(w * wobbleValue + (w == 0.0 ? 1.0 : 0.0));
 }
 
-XMVECTOR ToVector(Float3 p) { return XMVectorSet(p.x, p.y, p.z, 0.0f); }
+Vector ToVector(Float3 p) { return VectorSet(p.x, p.y, p.z, 0.0f); }
 
 }  // namespace
 
@@ -61,8 +61,8 @@ void UpdateCameraHeading(double dt)
     SmoothedPair& pair = FollowCamera.pair;
     SmoothTowardsGoals(pair, dt);
 
-    const XMVECTOR v =
-        XMVector3Normalize(XMVectorSubtract(ToVector(pair.secondCurrent), ToVector(pair.firstCurrent)));
+    const Vector v =
+        Vector3Normalize(VectorSubtract(ToVector(pair.secondCurrent), ToVector(pair.firstCurrent)));
     // Extended precision where the platform has it, rounded once to 32 bits; a zero direction
     // gives a heading of 0.
     const long double negated = std::atan2(-static_cast<long double>(v.z), static_cast<long double>(v.x));
@@ -158,7 +158,7 @@ void UpdateFollowCamera(double dt)
 
     UpdateCameraHeading(dt);
 
-    const XMVECTOR eye = ToVector(pair.firstCurrent);
-    const XMVECTOR direction = XMVectorSubtract(ToVector(pair.secondCurrent), eye);
-    SceneView = XMMatrixLookToLH(eye, direction, XMVectorSet(0.0f, 1.0f, 0.0f, 0.0f));
+    const Vector eye = ToVector(pair.firstCurrent);
+    const Vector direction = VectorSubtract(ToVector(pair.secondCurrent), eye);
+    SceneView = MatrixLookToLH(eye, direction, VectorSet(0.0f, 1.0f, 0.0f, 0.0f));
 }

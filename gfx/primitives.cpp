@@ -29,11 +29,11 @@ ColorVertex MakeVertex(float x, float y, float z, Color c)
 
 }  // namespace
 
-int32_t SetObjectConstants(const XMMATRIX& world, const XMMATRIX& view, const XMMATRIX& projection,
+int32_t SetObjectConstants(const Matrix& world, const Matrix& view, const Matrix& projection,
                            DrawTarget& target, Color tint)
 {
-    const ObjectConstants constants{XMMatrixTranspose(world), XMMatrixTranspose(view),
-                                    XMMatrixTranspose(projection), tint};
+    const ObjectConstants constants{MatrixTranspose(world), MatrixTranspose(view),
+                                    MatrixTranspose(projection), tint};
     const int32_t result = target.Upload(SharedBuffer::Constant, &constants, sizeof constants);
     return result < 0 ? result : 0;
 }
@@ -60,8 +60,8 @@ void DrawThickLine(float width, DrawTarget& target, float x1, float y1, float x2
     const float angle = static_cast<float>(
         std::atan2(static_cast<double>(y2) - static_cast<double>(y1),
                    static_cast<double>(x2) - static_cast<double>(x1)));
-    const XMMATRIX world =
-        XMMatrixMultiply(XMMatrixRotationZ(angle), XMMatrixTranslation(x1, y1, 0));
+    const Matrix world =
+        MatrixMultiply(MatrixRotationZ(angle), MatrixTranslation(x1, y1, 0));
     SetObjectConstants(world, ScreenView, ScreenProjection, target, tint);
 
     target.SetTopology(Topology::TriangleList);
@@ -80,7 +80,7 @@ void FillRect(float width, float height, float x, float y, Color color, Color ti
     UploadArray(target, SharedBuffer::Vertex, vertices);
     UploadArray(target, SharedBuffer::Index, RectIndices);
 
-    SetObjectConstants(XMMatrixTranslation(x, y, 0), ScreenView, ScreenProjection, target, tint);
+    SetObjectConstants(MatrixTranslation(x, y, 0), ScreenView, ScreenProjection, target, tint);
 
     target.SetTopology(Topology::TriangleList);
     target.DrawIndexed(6, 0, 0);
@@ -107,7 +107,7 @@ void OutlineRect(float width, float height, float x, float y, float thickness, C
     DrawThickLine(thickness, target, x, shifted(top, -1), x, shifted(y, +1), color, color, tint);
 }
 
-void DrawBox(float halfX, float halfY, float halfZ, const XMMATRIX& world, DrawTarget& target,
+void DrawBox(float halfX, float halfY, float halfZ, const Matrix& world, DrawTarget& target,
              Color color, Color tint)
 {
     const float x = halfX, y = halfY, z = halfZ;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gfx/draw_target.h"
-#include "gfx/xmath.h"
+#include "gfx/vector_math.h"
 
 #include <cstdint>
 
@@ -15,14 +15,14 @@ static_assert(sizeof(ColorVertex) == 28);
 
 // Contents of the constant buffer: matrices transposed for the shaders' column-major packing.
 struct ObjectConstants {
-    XMMATRIX world;
-    XMMATRIX view;
-    XMMATRIX projection;
-    XMFLOAT4 tint;
+    Matrix world;
+    Matrix view;
+    Matrix projection;
+    Float4 tint;
 };
 static_assert(sizeof(ObjectConstants) == 208);
 
-int32_t SetObjectConstants(const XMMATRIX& world, const XMMATRIX& view, const XMMATRIX& projection,
+int32_t SetObjectConstants(const Matrix& world, const Matrix& view, const Matrix& projection,
                            DrawTarget& target, Color tint);
 
 void DrawThickLine(float width, DrawTarget& target, float x1, float y1, float x2, float y2,
@@ -33,5 +33,5 @@ void FillRect(float width, float height, float x, float y, Color color, Color ti
 void OutlineRect(float width, float height, float x, float y, float thickness, Color color,
                  Color tint);
 
-void DrawBox(float halfX, float halfY, float halfZ, const XMMATRIX& world, DrawTarget& target,
+void DrawBox(float halfX, float halfY, float halfZ, const Matrix& world, DrawTarget& target,
              Color color, Color tint);

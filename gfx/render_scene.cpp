@@ -72,16 +72,16 @@ void RenderScene(double dt)
     target.BindProgram(ShaderProgramId::Test);
 
     AdvanceSpin(dt);
-    ObjectWorld = XMMatrixRotationY(SpinAngle);
+    ObjectWorld = MatrixRotationY(SpinAngle);
     DrawBox(TurningBoxHalfExtent, TurningBoxHalfExtent, TurningBoxHalfExtent,
-            XMMatrixMultiply(XMMatrixTranslation(0, TurningBoxHeight, 0), ObjectWorld), target,
+            MatrixMultiply(MatrixTranslation(0, TurningBoxHeight, 0), ObjectWorld), target,
             TurningBoxColor, White);
 
     DrawGroundLines(target);
 
     // The player box stands on the player position: its bottom face is at p.y.
     const Float3& p = PlayerBody.firstCurrent;
-    ObjectWorld = XMMatrixTranslation(p.x, p.y + PlayerHalfHeight, p.z);
+    ObjectWorld = MatrixTranslation(p.x, p.y + PlayerHalfHeight, p.z);
     DrawBox(PlayerHalfWidth, PlayerHalfHeight, PlayerHalfWidth, ObjectWorld, target, White, White);
 
     // The screen-space layer is drawn over the scene whatever its depth.

@@ -3,13 +3,13 @@
 #include "gfx/scene_matrices.h"
 
 // Identity until the start-up stage builds them; constant-initialised, so readable at any time.
-constexpr XMMATRIX Identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-XMMATRIX SceneWorld = Identity;
-XMMATRIX ObjectWorld = Identity;
-XMMATRIX SceneView = Identity;
-XMMATRIX SceneProjection = Identity;
-XMMATRIX ScreenView = Identity;
-XMMATRIX ScreenProjection = Identity;
+constexpr Matrix Identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+Matrix SceneWorld = Identity;
+Matrix ObjectWorld = Identity;
+Matrix SceneView = Identity;
+Matrix SceneProjection = Identity;
+Matrix ScreenView = Identity;
+Matrix ScreenProjection = Identity;
 
 namespace {
 
@@ -18,22 +18,22 @@ constexpr float NearPlane = 0.001f;
 constexpr float FarPlane = 10000.0f;
 
 // Both layers start looking along +z from one unit in front of the origin.
-XMMATRIX BuildStartingView()
+Matrix BuildStartingView()
 {
-    return XMMatrixLookAtLH(XMVectorSet(0, 0, -1, 0), XMVectorSet(0, 0, 0, 0),
-                            XMVectorSet(0, 1, 0, 0));
+    return MatrixLookAtLH(VectorSet(0, 0, -1, 0), VectorSet(0, 0, 0, 0),
+                            VectorSet(0, 1, 0, 0));
 }
 
 }  // namespace
 
 void BuildSceneMatrices(int32_t windowWidth, int32_t windowHeight, float aspectRatio)
 {
-    SceneWorld = XMMatrixIdentity();
-    ObjectWorld = XMMatrixIdentity();
+    SceneWorld = MatrixIdentity();
+    ObjectWorld = MatrixIdentity();
     SceneView = BuildStartingView();
     ScreenView = BuildStartingView();
-    SceneProjection = XMMatrixPerspectiveFovLH(FieldOfViewY, aspectRatio, NearPlane, FarPlane);
+    SceneProjection = MatrixPerspectiveFovLH(FieldOfViewY, aspectRatio, NearPlane, FarPlane);
     // One unit per pixel, origin at the window centre.
-    ScreenProjection = XMMatrixOrthographicLH(static_cast<float>(windowWidth),
+    ScreenProjection = MatrixOrthographicLH(static_cast<float>(windowWidth),
                                               static_cast<float>(windowHeight), NearPlane, FarPlane);
 }

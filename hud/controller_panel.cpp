@@ -116,7 +116,7 @@ void DrawDisc(float radiusX, float radiusY, float centreX, float centreY, DrawTa
     target.Upload(SharedBuffer::Index, Disc.indices, sizeof(Disc.indices));
 
     // The fan runs counter-clockwise; mirroring x makes it clockwise, the front-facing winding.
-    const XMMATRIX world = ScaleTranslation(-radiusX, radiusY, centreX, centreY);
+    const Matrix world = ScaleTranslation(-radiusX, radiusY, centreX, centreY);
     SetObjectConstants(world, ScreenView, ScreenProjection, target, tint);
     target.SetTopology(Topology::TriangleList);
     target.DrawIndexed(DiscIndexCount, 0, 0);

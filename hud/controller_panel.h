@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gfx/draw_target.h"
-#include "gfx/xmath.h"
+#include "gfx/vector_math.h"
 
 // Draws the diagram of controller 0 with its panel origin at screen-space pixel (x, y), on
 // ActiveDrawTarget().

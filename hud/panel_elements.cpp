@@ -85,29 +85,29 @@ void UploadPanelShape(DrawTarget& target)
     target.SetTopology(Topology::TriangleList);
 }
 
-XMMATRIX ScaleTranslation(float sx, float sy, float tx, float ty)
+Matrix ScaleTranslation(float sx, float sy, float tx, float ty)
 {
-    XMMATRIX scale = XMMatrixIdentity();
+    Matrix scale = MatrixIdentity();
     scale.r[0].x = sx;
     scale.r[1].y = sy;
-    return XMMatrixMultiply(scale, XMMatrixTranslation(tx, ty, 0.0f));
+    return MatrixMultiply(scale, MatrixTranslation(tx, ty, 0.0f));
 }
 
-XMMATRIX PanelBaseMatrix(float x, float y)
+Matrix PanelBaseMatrix(float x, float y)
 {
     return ScaleTranslation(PanelScale, PanelScale, x, y);
 }
 
-XMMATRIX ElementWorldMatrix(const PanelElement& element, const XMMATRIX& base)
+Matrix ElementWorldMatrix(const PanelElement& element, const Matrix& base)
 {
-    XMMATRIX local = ScaleTranslation(element.sx, element.sy, element.px, element.py);
-    if (element.turn != 0.0f) local = XMMatrixMultiply(XMMatrixRotationZ(element.turn), local);
-    return XMMatrixMultiply(local, base);
+    Matrix local = ScaleTranslation(element.sx, element.sy, element.px, element.py);
+    if (element.turn != 0.0f) local = MatrixMultiply(MatrixRotationZ(element.turn), local);
+    return MatrixMultiply(local, base);
 }
 
-void DrawPanelElement(const PanelElement& element, const XMMATRIX& base, DrawTarget& target)
+void DrawPanelElement(const PanelElement& element, const Matrix& base, DrawTarget& target)
 {
-    const XMMATRIX world = ElementWorldMatrix(element, base);
+    const Matrix world = ElementWorldMatrix(element, base);
     // A failed constant upload is not reported: the draw goes on with the previous constants.
     SetObjectConstants(world, ScreenView, ScreenProjection, target, ElementTint(element));
     const PanelSubShapeRange range = PanelShape::Range(element.shape);

@@ -5,7 +5,7 @@
 
 #include "gfx/draw_target.h"
 #include "gfx/primitives.h"
-#include "gfx/xmath.h"
+#include "gfx/vector_math.h"
 #include "input/controls.h"
 
 #include <cstdint>
@@ -95,17 +95,17 @@ Color ElementTint(const PanelElement& element);
 void UploadPanelShape(DrawTarget& target);
 
 // Scale(sx, sy, 1) x Translation(tx, ty, 0).
-XMMATRIX ScaleTranslation(float sx, float sy, float tx, float ty);
+Matrix ScaleTranslation(float sx, float sy, float tx, float ty);
 
 // The panel base matrix: panel units to screen-space pixels, panel origin (x, y) in pixels.
-XMMATRIX PanelBaseMatrix(float x, float y);
+Matrix PanelBaseMatrix(float x, float y);
 
 // The element's world matrix: its own placement in panel units followed by the base matrix.
-XMMATRIX ElementWorldMatrix(const PanelElement& element, const XMMATRIX& base);
+Matrix ElementWorldMatrix(const PanelElement& element, const Matrix& base);
 
 // Sets the element's constants (screen view and projection, its tint) and draws its index range
 // from the panel shape that must be the latest upload.
-void DrawPanelElement(const PanelElement& element, const XMMATRIX& base, DrawTarget& target);
+void DrawPanelElement(const PanelElement& element, const Matrix& base, DrawTarget& target);
 
 // The common body of a panel: upload the shape, keep the base matrix in ObjectWorld, draw every
 // element of the table in order.

@@ -13,9 +13,9 @@ constexpr float StartAngle = 1.57079637f;  // pi/2, the orbit's start pitch and 
 float DistanceBetween(Float3 a, Float3 b) { return LengthOf(Minus(a, b)); }
 
 // A point transformed by a matrix, as row vector with w = 1.
-Float3 Transform(Float3 p, const XMMATRIX& m)
+Float3 Transform(Float3 p, const Matrix& m)
 {
-    const XMVECTOR* r = m.r;
+    const Vector* r = m.r;
     return Float3{p.x * r[0].x + p.y * r[1].x + p.z * r[2].x + r[3].x,
                   p.x * r[0].y + p.y * r[1].y + p.z * r[2].y + r[3].y,
                   p.x * r[0].z + p.y * r[1].z + p.z * r[2].z + r[3].z};

@@ -22,7 +22,7 @@ constexpr Color Blue{0, 0, 1, 0.5f};
 constexpr Color Tint{0.25f, 0.5f, 0.75f, 1};
 constexpr int32_t MapFailed = static_cast<int32_t>(0x887A0005u);
 
-void ExpectSameMatrix(const XMMATRIX& a, const XMMATRIX& b)
+void ExpectSameMatrix(const Matrix& a, const Matrix& b)
 {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(a.r[i].x, b.r[i].x) << "row " << i;
@@ -61,19 +61,19 @@ struct Segment {
 Segment CentreLine(const RecordedDraw& draw)
 {
     const std::vector<ColorVertex> v = draw.As<ColorVertex>(draw.vertices);
-    const XMMATRIX world = ReadConstants(draw).world;
-    const XMVECTOR a = TransformPoint(0, 0, 0, world);
-    const XMVECTOR b = TransformPoint(v.at(2).x, 0, 0, world);
+    const Matrix world = ReadConstants(draw).world;
+    const Vector a = TransformPoint(0, 0, 0, world);
+    const Vector b = TransformPoint(v.at(2).x, 0, 0, world);
     return Segment{a.x, a.y, b.x, b.y};
 }
 
 TEST_F(PrimitivesTest, ObjectConstantsHoldTheTransposedMatricesAndTheTint)
 {
-    XMMATRIX world, view, projection;
+    Matrix world, view, projection;
     for (int i = 0; i < 4; ++i) {
-        world.r[i] = XMVectorSet(float(i * 4 + 1), float(i * 4 + 2), float(i * 4 + 3), float(i * 4 + 4));
-        view.r[i] = XMVectorSet(float(-i), float(10 + i), float(20 + i), float(30 + i));
-        projection.r[i] = XMVectorSet(float(100 + i), float(i), float(200 * i), float(7));
+        world.r[i] = VectorSet(float(i * 4 + 1), float(i * 4 + 2), float(i * 4 + 3), float(i * 4 + 4));
+        view.r[i] = VectorSet(float(-i), float(10 + i), float(20 + i), float(30 + i));
+        projection.r[i] = VectorSet(float(100 + i), float(i), float(200 * i), float(7));
     }
     EXPECT_EQ(SetObjectConstants(world, view, projection, recorder, Tint), 0);
     recorder.SetTopology(Topology::TriangleList);
@@ -82,10 +82,10 @@ TEST_F(PrimitivesTest, ObjectConstantsHoldTheTransposedMatricesAndTheTint)
     const RecordedDraw& draw = recorder.draws.at(0);
     ASSERT_EQ(draw.constants.size(), 208u);
     const std::vector<float> f = draw.As<float>(draw.constants);
-    const XMMATRIX* expected[3] = {&world, &view, &projection};
+    const Matrix* expected[3] = {&world, &view, &projection};
     for (int m = 0; m < 3; ++m) {
         for (int row = 0; row < 4; ++row) {
-            const XMVECTOR& r = expected[m]->r[row];
+            const Vector& r = expected[m]->r[row];
             // Element (row, column) of the matrix lands at column * 4 + row.
             EXPECT_EQ(f[m * 16 + 0 * 4 + row], r.x);
             EXPECT_EQ(f[m * 16 + 1 * 4 + row], r.y);
@@ -109,7 +109,7 @@ TEST_F(PrimitivesTest, ObjectConstantsReportOnlyFailures)
         RecordingDrawTarget target;
         if (k.uploadResult < 0) target.failUploadsWith = k.uploadResult;
         else target.uploadSuccessCode = k.uploadResult;
-        const XMMATRIX id = XMMatrixIdentity();
+        const Matrix id = MatrixIdentity();
         EXPECT_EQ(SetObjectConstants(id, id, id, target, White), k.expected) << k.uploadResult;
         EXPECT_EQ(target.uploadCount, 1u);
     }
@@ -136,7 +136,7 @@ TEST_F(PrimitivesTest, VerticalThickLineCoversItsWidthAroundTheSegment)
 
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
     for (const ColorVertex& v : draw.As<ColorVertex>(draw.vertices)) {
-        const XMVECTOR p = TransformPoint(v.x, v.y, v.z, k.world);
+        const Vector p = TransformPoint(v.x, v.y, v.z, k.world);
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y);
@@ -155,7 +155,7 @@ TEST_F(PrimitivesTest, VerticalThickLineCoversItsWidthAroundTheSegment)
 TEST_F(PrimitivesTest, ThickLineQuadIsClockwiseOnScreen)
 {
     DrawThickLine(3, recorder, -20, 10, 30, -40, Red, Red, White);
-    const std::vector<XMVECTOR> p = ToDeviceCoordinates(recorder.draws.at(0));
+    const std::vector<Vector> p = ToDeviceCoordinates(recorder.draws.at(0));
     const std::vector<uint32_t> idx = recorder.draws[0].As<uint32_t>(recorder.draws[0].indices);
     for (size_t t = 0; t < idx.size(); t += 3)
         EXPECT_LT(SignedArea(p[idx[t]], p[idx[t + 1]], p[idx[t + 2]]), 0.0f) << "triangle " << t / 3;
@@ -167,7 +167,7 @@ TEST_F(PrimitivesTest, ThickLineWithEqualEndPointsIsDegenerateAtTheStart)
     const RecordedDraw& draw = recorder.draws.at(0);
     const std::vector<ColorVertex> v = draw.As<ColorVertex>(draw.vertices);
     for (const ColorVertex& vertex : v) EXPECT_EQ(vertex.x, 0.0f);
-    ExpectSameMatrix(ReadConstants(draw).world, XMMatrixTranslation(12, -7, 0));
+    ExpectSameMatrix(ReadConstants(draw).world, MatrixTranslation(12, -7, 0));
 }
 
 TEST_F(PrimitivesTest, OutlineRectEdgesStraddleTheRectangle)
@@ -214,7 +214,7 @@ TEST_P(FillRectWinding, FollowsTheSignsOfTheSizes)
     EXPECT_EQ(draw.topology, Topology::TriangleList);
     const std::vector<uint32_t> idx = draw.As<uint32_t>(draw.indices);
     ASSERT_EQ(idx, (std::vector<uint32_t>{0, 2, 1, 0, 3, 2}));
-    const std::vector<XMVECTOR> p = ToDeviceCoordinates(draw);
+    const std::vector<Vector> p = ToDeviceCoordinates(draw);
     ASSERT_EQ(p.size(), 4u);
     for (size_t t = 0; t < idx.size(); t += 3) {
         const float area = SignedArea(p[idx[t]], p[idx[t + 1]], p[idx[t + 2]]);
@@ -223,10 +223,10 @@ TEST_P(FillRectWinding, FollowsTheSignsOfTheSizes)
     }
 
     // In pixels the rectangle spans from (x, y) to (x + width, y + height), whatever the signs.
-    const XMMATRIX world = ReadConstants(draw).world;
+    const Matrix world = ReadConstants(draw).world;
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
     for (const ColorVertex& v : draw.As<ColorVertex>(draw.vertices)) {
-        const XMVECTOR q = TransformPoint(v.x, v.y, v.z, world);
+        const Vector q = TransformPoint(v.x, v.y, v.z, world);
         minX = std::min(minX, q.x);
         maxX = std::max(maxX, q.x);
         minY = std::min(minY, q.y);
@@ -254,7 +254,7 @@ TEST_F(PrimitivesTest, FillRectDrawsOnTheActiveTarget)
 
 TEST_F(PrimitivesTest, BoxVerticesAndIndices)
 {
-    const XMMATRIX world = XMMatrixTranslation(1, 2, 3);
+    const Matrix world = MatrixTranslation(1, 2, 3);
     DrawBox(0.5f, 1, 2, world, recorder, Red, Tint);
 
     ASSERT_EQ(recorder.draws.size(), 1u);
@@ -290,7 +290,7 @@ TEST_F(PrimitivesTest, BoxVerticesAndIndices)
 // projection: on screen it must run clockwise, the winding the rasterizer keeps.
 TEST_F(PrimitivesTest, EveryBoxFaceIsClockwiseSeenFromOutside)
 {
-    DrawBox(0.15f, 0.3f, 0.15f, XMMatrixIdentity(), recorder, White, White);
+    DrawBox(0.15f, 0.3f, 0.15f, MatrixIdentity(), recorder, White, White);
     const RecordedDraw& draw = recorder.draws.at(0);
     const std::vector<ColorVertex> v = draw.As<ColorVertex>(draw.vertices);
     const std::vector<uint32_t> idx = draw.As<uint32_t>(draw.indices);
@@ -314,15 +314,15 @@ TEST_F(PrimitivesTest, EveryBoxFaceIsClockwiseSeenFromOutside)
         ++trianglesPerFace[axis * 2 + (side > 0 ? 1 : 0)];
 
         const float dir = side > 0 ? 3.0f : -3.0f;
-        const XMVECTOR eye = XMVectorSet(axis == 0 ? dir : 0, axis == 1 ? dir : 0, axis == 2 ? dir : 0, 0);
-        const XMVECTOR up = axis == 1 ? XMVectorSet(0, 0, 1, 0) : XMVectorSet(0, 1, 0, 0);
-        const XMMATRIX toClip =
-            XMMatrixMultiply(XMMatrixLookAtLH(eye, XMVectorSet(0, 0, 0, 0), up),
-                             XMMatrixPerspectiveFovLH(0.7853982f, 1.0f, 0.001f, 100.0f));
-        XMVECTOR s[3];
+        const Vector eye = VectorSet(axis == 0 ? dir : 0, axis == 1 ? dir : 0, axis == 2 ? dir : 0, 0);
+        const Vector up = axis == 1 ? VectorSet(0, 0, 1, 0) : VectorSet(0, 1, 0, 0);
+        const Matrix toClip =
+            MatrixMultiply(MatrixLookAtLH(eye, VectorSet(0, 0, 0, 0), up),
+                             MatrixPerspectiveFovLH(0.7853982f, 1.0f, 0.001f, 100.0f));
+        Vector s[3];
         for (int i = 0; i < 3; ++i) {
-            const XMVECTOR q = TransformPoint(c[i]->x, c[i]->y, c[i]->z, toClip);
-            s[i] = XMVECTOR{q.x / q.w, q.y / q.w, 0, 1};
+            const Vector q = TransformPoint(c[i]->x, c[i]->y, c[i]->z, toClip);
+            s[i] = Vector{q.x / q.w, q.y / q.w, 0, 1};
         }
         EXPECT_LT(SignedArea(s[0], s[1], s[2]), 0.0f) << "triangle " << t / 3;
     }
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedUploadCase{"FillRect", [](DrawTarget&) { FillRect(5, 5, 0, 0, Red, White); }, 3, {6}},
         FailedUploadCase{"OutlineRect", [](DrawTarget&) { OutlineRect(5, 5, 0, 0, 1, Red, White); },
                          12, {6, 6, 6, 6}},
-        FailedUploadCase{"Box", [](DrawTarget& t) { DrawBox(1, 1, 1, XMMatrixIdentity(), t, Red, White); },
+        FailedUploadCase{"Box", [](DrawTarget& t) { DrawBox(1, 1, 1, MatrixIdentity(), t, Red, White); },
                          3, {36}}),
     [](const testing::TestParamInfo<FailedUploadCase>& info) { return info.param.name; });
 

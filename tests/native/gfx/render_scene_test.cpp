@@ -24,7 +24,7 @@ namespace {
 constexpr double QuarterTurnPerSecond = 1.5707963267948966;
 constexpr size_t SceneDraws = 9;  // turning box, seven ground lines, player box
 
-void ExpectSameMatrix(const XMMATRIX& a, const XMMATRIX& b)
+void ExpectSameMatrix(const Matrix& a, const Matrix& b)
 {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(a.r[i].x, b.r[i].x) << "row " << i;
@@ -103,13 +103,13 @@ TEST_F(RenderSceneTest, TurningBoxStandsOneUnitUpAndTurnsWithTheSpinAngle)
     EXPECT_EQ(v[0].r, 2.0f);
     EXPECT_EQ(v[0].g, 1.0f);
     const DrawConstants k = ReadConstants(box);
-    ExpectSameMatrix(k.world, XMMatrixMultiply(XMMatrixTranslation(0, 1, 0),
-                                               XMMatrixRotationY(SpinAngle)));
+    ExpectSameMatrix(k.world, MatrixMultiply(MatrixTranslation(0, 1, 0),
+                                               MatrixRotationY(SpinAngle)));
     ExpectSameMatrix(k.view, SceneView);
     ExpectSameMatrix(k.projection, SceneProjection);
     EXPECT_EQ(k.tint.x, 1.0f);
     // The local origin lands on the post's top, one unit above the ground's centre.
-    const XMVECTOR centre = TransformPoint(0, 0, 0, k.world);
+    const Vector centre = TransformPoint(0, 0, 0, k.world);
     EXPECT_EQ(centre.x, 0.0f);
     EXPECT_EQ(centre.y, 1.0f);
     EXPECT_EQ(centre.z, 0.0f);
@@ -164,7 +164,7 @@ TEST_F(RenderSceneTest, PlayerBoxStandsOnThePlayerPosition)
     EXPECT_EQ(v[0].r, 1.0f);
     EXPECT_EQ(v[0].g, 1.0f);
     const DrawConstants k = ReadConstants(player);
-    const XMVECTOR bottomCentre = TransformPoint(0, -0.3f, 0, k.world);
+    const Vector bottomCentre = TransformPoint(0, -0.3f, 0, k.world);
     EXPECT_EQ(bottomCentre.x, 1.5f);
     EXPECT_NEAR(bottomCentre.y, 0.25f, 1e-7);
     EXPECT_EQ(bottomCentre.z, -2.0f);
@@ -223,7 +223,7 @@ TEST_P(SpinRule, AdvancesAQuarterTurnPerSecondAndRestartsPastAFullTurn)
     RenderScene(GetParam().dt);
     EXPECT_EQ(SpinAngle, GetParam().expected);
     ExpectSameMatrix(ReadConstants(recorder.draws.at(0)).world,
-                     XMMatrixMultiply(XMMatrixTranslation(0, 1, 0), XMMatrixRotationY(SpinAngle)));
+                     MatrixMultiply(MatrixTranslation(0, 1, 0), MatrixRotationY(SpinAngle)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

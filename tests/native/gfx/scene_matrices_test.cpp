@@ -7,7 +7,7 @@
 
 namespace {
 
-void ExpectRows(const XMMATRIX& m, const float (&rows)[4][4])
+void ExpectRows(const Matrix& m, const float (&rows)[4][4])
 {
     for (int i = 0; i < 4; ++i) {
         const float got[4] = {m.r[i].x, m.r[i].y, m.r[i].z, m.r[i].w};
@@ -21,8 +21,8 @@ class SceneMatricesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        SceneWorld = XMMatrixTranslation(5, 5, 5);
-        ObjectWorld = XMMatrixRotationY(1);
+        SceneWorld = MatrixTranslation(5, 5, 5);
+        ObjectWorld = MatrixRotationY(1);
         BuildSceneMatrices(1280, 720, 16.0f / 9.0f);
     }
 };
@@ -40,8 +40,8 @@ TEST_F(SceneMatricesTest, SceneProjectionIsAQuarterPiPerspectiveWithTheGivenAspe
 {
     EXPECT_NEAR(SceneProjection.r[1].y, 2.4142, 1e-4);
     EXPECT_NEAR(SceneProjection.r[0].x, 2.4142 * 9.0 / 16.0, 1e-4);
-    const XMVECTOR nearPoint = TransformPoint(0, 0, 0.001f, SceneProjection);
-    const XMVECTOR farPoint = TransformPoint(0, 0, 10000.0f, SceneProjection);
+    const Vector nearPoint = TransformPoint(0, 0, 0.001f, SceneProjection);
+    const Vector farPoint = TransformPoint(0, 0, 10000.0f, SceneProjection);
     EXPECT_NEAR(nearPoint.z / nearPoint.w, 0.0, 1e-6);
     EXPECT_NEAR(farPoint.z / farPoint.w, 1.0, 1e-6);
 }
@@ -57,13 +57,13 @@ TEST_F(SceneMatricesTest, ScreenProjectionRowsFor1280By720)
 
 TEST_F(SceneMatricesTest, ScreenSpaceIsOnePixelPerUnitFromTheWindowCentre)
 {
-    const XMMATRIX toDevice = XMMatrixMultiply(ScreenView, ScreenProjection);
+    const Matrix toDevice = MatrixMultiply(ScreenView, ScreenProjection);
     struct {
         float x, y;
         float deviceX, deviceY;
     } cases[] = {{0, 0, 0, 0}, {640, -360, 1, -1}, {-640, 360, -1, 1}, {0, 300, 0, 300.0f / 360}};
     for (const auto& k : cases) {
-        const XMVECTOR p = TransformPoint(k.x, k.y, 0, toDevice);
+        const Vector p = TransformPoint(k.x, k.y, 0, toDevice);
         EXPECT_NEAR(p.x / p.w, k.deviceX, 1e-6) << k.x << "," << k.y;
         EXPECT_NEAR(p.y / p.w, k.deviceY, 1e-6) << k.x << "," << k.y;
         EXPECT_GE(p.z / p.w, 0.0f);

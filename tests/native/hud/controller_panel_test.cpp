@@ -51,7 +51,7 @@ struct DrawnDisc {
 DrawnDisc DiscOf(const RecordedDraw& draw)
 {
     const auto vertices = draw.As<ColorVertex>(draw.vertices);
-    const XMMATRIX world = WorldOf(draw);
+    const Matrix world = WorldOf(draw);
     const PixelBounds b = DrawnBounds(draw);
     return DrawnDisc{Transform(vertices.at(0), world), (b.xTo - b.xFrom) / 2,
                      (b.yTo - b.yFrom) / 2};
@@ -221,7 +221,7 @@ TEST_F(PanelTest, DiscIsAClockwiseFanOfFortySlicesOnItsEllipse)
 
     const auto corners = DrawnCorners(draw);
     ASSERT_EQ(corners.size(), 120u);
-    const XMMATRIX world = WorldOf(draw);
+    const Matrix world = WorldOf(draw);
     const auto vertices = draw.As<ColorVertex>(draw.vertices);
     const ScreenPoint centre = Transform(vertices[0], world);
     EXPECT_FLOAT_EQ(centre.x, cx);

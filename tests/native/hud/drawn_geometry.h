@@ -27,18 +27,18 @@ inline ObjectConstants ConstantsOf(const RecordedDraw& draw)
 }
 
 // The world matrix as the program passed it, undoing the transpose of the constant record.
-inline XMMATRIX WorldOf(const RecordedDraw& draw)
+inline Matrix WorldOf(const RecordedDraw& draw)
 {
-    const XMMATRIX stored = ConstantsOf(draw).world;
+    const Matrix stored = ConstantsOf(draw).world;
     const float* s = &stored.r[0].x;
-    XMMATRIX world{};
+    Matrix world{};
     float* w = &world.r[0].x;
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col) w[row * 4 + col] = s[col * 4 + row];
     return world;
 }
 
-inline ScreenPoint Transform(const ColorVertex& v, const XMMATRIX& m)
+inline ScreenPoint Transform(const ColorVertex& v, const Matrix& m)
 {
     // Row vector times matrix.
     return ScreenPoint{v.x * m.r[0].x + v.y * m.r[1].x + v.z * m.r[2].x + m.r[3].x,
@@ -46,7 +46,7 @@ inline ScreenPoint Transform(const ColorVertex& v, const XMMATRIX& m)
 }
 
 // The corners of the drawn triangles, three points each, in index order, moved by the matrix.
-inline std::vector<ScreenPoint> DrawnCorners(const RecordedDraw& draw, const XMMATRIX& world)
+inline std::vector<ScreenPoint> DrawnCorners(const RecordedDraw& draw, const Matrix& world)
 {
     const auto vertices = draw.As<ColorVertex>(draw.vertices);
     const auto indices = draw.As<uint32_t>(draw.indices);

@@ -20,8 +20,8 @@ TEST_F(PanelTest, KeyboardDrawsEightySixQuadsInScreenSpace)
 {
     DrawKeyboardPanel(0, 300);
     ASSERT_EQ(recorder.draws.size(), 86u);
-    const XMMATRIX view = XMMatrixTranspose(ScreenView);
-    const XMMATRIX projection = XMMatrixTranspose(ScreenProjection);
+    const Matrix view = MatrixTranspose(ScreenView);
+    const Matrix projection = MatrixTranspose(ScreenProjection);
     for (const RecordedDraw& draw : recorder.draws) {
         EXPECT_TRUE(draw.indexed);
         EXPECT_EQ(draw.topology, Topology::TriangleList);

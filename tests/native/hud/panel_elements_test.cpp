@@ -41,7 +41,7 @@ RecordedDraw DrawSubShape(RecordingDrawTarget& recorder, PanelSubShape shape)
 {
     recorder.Clear();
     UploadPanelShape(recorder);
-    SetObjectConstants(XMMatrixIdentity(), XMMatrixIdentity(), XMMatrixIdentity(), recorder,
+    SetObjectConstants(MatrixIdentity(), MatrixIdentity(), MatrixIdentity(), recorder,
                        Color{1, 1, 1, 1});
     const PanelSubShapeRange range = PanelShape::Range(shape);
     recorder.DrawIndexed(range.indexCount, range.startIndex, 0);
@@ -118,9 +118,9 @@ TEST_F(PanelTest, ElementSizesInWindowPixelsDoNotDependOnTheWindowSize)
         ASSERT_EQ(recorder.draws.size(), 86u);
         const RecordedDraw& w = recorder.draws[35];
         const ObjectConstants constants = ConstantsOf(w);
-        const XMMATRIX toClip = XMMatrixMultiply(
-            XMMatrixMultiply(WorldOf(w), XMMatrixTranspose(constants.view)),
-            XMMatrixTranspose(constants.projection));
+        const Matrix toClip = MatrixMultiply(
+            MatrixMultiply(WorldOf(w), MatrixTranspose(constants.view)),
+            MatrixTranspose(constants.projection));
         std::vector<ScreenPoint> pixels;
         for (const ScreenPoint& clip : DrawnCorners(w, toClip))
             pixels.push_back({(clip.x + 1) * width / 2, (clip.y + 1) * height / 2});

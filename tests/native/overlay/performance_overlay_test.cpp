@@ -36,7 +36,7 @@ LineShape ReadLine(const RecordedDraw& draw)
 {
     const auto vertices = draw.As<ColorVertex>(draw.vertices);
     const auto constants = draw.As<ObjectConstants>(draw.constants);
-    const XMMATRIX world = XMMatrixTranspose(constants.at(0).world);
+    const Matrix world = MatrixTranspose(constants.at(0).world);
     const ColorVertex& first = vertices.at(0);
     const ColorVertex& last = vertices.at(2);
     return LineShape{world.r[3].x, world.r[3].y, last.x, std::atan2(world.r[0].y, world.r[0].x),
@@ -149,14 +149,14 @@ TEST_F(PerformanceOverlayTest, DrawsEveryShapeInOrder)
         EXPECT_TRUE(SameColor(Color{vertices[0].r, vertices[0].g, vertices[0].b, vertices[0].a},
                               OverlayShade));
         EXPECT_EQ(vertices[2].x, 200.0f);
-        EXPECT_EQ(XMMatrixTranspose(corner).r[3].x, Ox - 260);
+        EXPECT_EQ(MatrixTranspose(corner).r[3].x, Ox - 260);
     }
     const float shadeBottoms[] = {Oy + 174, Oy + 98, Oy + 83};
     const float shadeHeights[] = {10, 54, 10};
     const size_t fills[] = {0, FirstSegment - 1, CpuBarLine() - 1};
     for (int k = 0; k < 3; ++k) {
         const RecordedDraw& fill = recorder.draws[fills[k]];
-        EXPECT_EQ(XMMatrixTranspose(fill.As<ObjectConstants>(fill.constants).at(0).world).r[3].y,
+        EXPECT_EQ(MatrixTranspose(fill.As<ObjectConstants>(fill.constants).at(0).world).r[3].y,
                   shadeBottoms[k]);
         EXPECT_EQ(fill.As<ColorVertex>(fill.vertices).at(2).y, shadeHeights[k]);
     }
@@ -261,7 +261,7 @@ TEST_F(PerformanceOverlayTest, GraphDrawsOneLineSegmentPerNeighbouringPair)
         EXPECT_TRUE(SameColor(Color{vertices[1].r, vertices[1].g, vertices[1].b, vertices[1].a},
                               OverlayPink));
         const ObjectConstants constants = segment.As<ObjectConstants>(segment.constants).at(0);
-        EXPECT_EQ(std::memcmp(&constants.world, &SceneWorld, sizeof(XMMATRIX)), 0);  // identity
+        EXPECT_EQ(std::memcmp(&constants.world, &SceneWorld, sizeof(Matrix)), 0);  // identity
         EXPECT_TRUE(SameColor(constants.tint, Color{1, 1, 1, 1}));
     }
 }

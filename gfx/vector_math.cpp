@@ -1,8 +1,8 @@
-// Single-precision vector and matrix maths (see xmath.h for the conventions). Portable.
+// Single-precision vector and matrix maths (see vector_math.h for the conventions). Portable.
 // Every expression is written in the order the results are defined in, one rounding per
 // operation: the matrices built here must match those of DirectXMath bit for bit, so nothing may
 // be reassociated or fused into multiply-adds (standard C++ mode and MSVC's /fp:precise keep it so).
-#include "gfx/xmath.h"
+#include "gfx/vector_math.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,12 +35,12 @@ float QuietNaN()
 
 }  // namespace
 
-XMVECTOR XMVectorSubtract(XMVECTOR a, XMVECTOR b)
+Vector VectorSubtract(Vector a, Vector b)
 {
-    return XMVECTOR{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+    return Vector{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
 }
 
-void XMScalarSinCos(float* sine, float* cosine, float angle)
+void ScalarSinCos(float* sine, float* cosine, float angle)
 {
     // Reduce to [-pi, pi] by the nearest multiple of 2 pi.
     float quotient = angle * OneOverTwoPi;
@@ -72,17 +72,17 @@ void XMScalarSinCos(float* sine, float* cosine, float angle)
     }
 }
 
-XMMATRIX XMMatrixIdentity()
+Matrix MatrixIdentity()
 {
-    return XMMATRIX{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    return Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 }
 
-XMMATRIX XMMatrixMultiply(const XMMATRIX& a, const XMMATRIX& b)
+Matrix MatrixMultiply(const Matrix& a, const Matrix& b)
 {
-    XMMATRIX result;
+    Matrix result;
     for (int i = 0; i < 4; ++i) {
-        const XMVECTOR& row = a.r[i];
-        result.r[i] = XMVECTOR{
+        const Vector& row = a.r[i];
+        result.r[i] = Vector{
             row.x * b.r[0].x + row.y * b.r[1].x + row.z * b.r[2].x + row.w * b.r[3].x,
             row.x * b.r[0].y + row.y * b.r[1].y + row.z * b.r[2].y + row.w * b.r[3].y,
             row.x * b.r[0].z + row.y * b.r[1].z + row.z * b.r[2].z + row.w * b.r[3].z,
@@ -92,28 +92,28 @@ XMMATRIX XMMatrixMultiply(const XMMATRIX& a, const XMMATRIX& b)
     return result;
 }
 
-XMMATRIX XMMatrixRotationY(float angle)
+Matrix MatrixRotationY(float angle)
 {
     float s, c;
-    XMScalarSinCos(&s, &c, angle);
-    return XMMATRIX{{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1}}};
+    ScalarSinCos(&s, &c, angle);
+    return Matrix{{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1}}};
 }
 
-XMMATRIX XMMatrixRotationZ(float angle)
+Matrix MatrixRotationZ(float angle)
 {
     float s, c;
-    XMScalarSinCos(&s, &c, angle);
-    return XMMATRIX{{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    ScalarSinCos(&s, &c, angle);
+    return Matrix{{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 }
 
-XMMATRIX XMMatrixTranslation(float tx, float ty, float tz)
+Matrix MatrixTranslation(float tx, float ty, float tz)
 {
-    return XMMATRIX{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {tx, ty, tz, 1}}};
+    return Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {tx, ty, tz, 1}}};
 }
 
-XMMATRIX XMMatrixTranspose(const XMMATRIX& m)
+Matrix MatrixTranspose(const Matrix& m)
 {
-    return XMMATRIX{{
+    return Matrix{{
         {m.r[0].x, m.r[1].x, m.r[2].x, m.r[3].x},
         {m.r[0].y, m.r[1].y, m.r[2].y, m.r[3].y},
         {m.r[0].z, m.r[1].z, m.r[2].z, m.r[3].z},
@@ -121,38 +121,38 @@ XMMATRIX XMMatrixTranspose(const XMMATRIX& m)
     }};
 }
 
-float XMVector3Dot(XMVECTOR a, XMVECTOR b)
+float Vector3Dot(Vector a, Vector b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-XMVECTOR XMVector3Cross(XMVECTOR a, XMVECTOR b)
+Vector Vector3Cross(Vector a, Vector b)
 {
-    return XMVECTOR{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+    return Vector{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
 }
 
-XMVECTOR XMVector3Normalize(XMVECTOR v)
+Vector Vector3Normalize(Vector v)
 {
-    const float lengthSquared = XMVector3Dot(v, v);
+    const float lengthSquared = Vector3Dot(v, v);
     if (lengthSquared == std::numeric_limits<float>::infinity()) {
         const float nan = QuietNaN();
-        return XMVECTOR{nan, nan, nan, nan};
+        return Vector{nan, nan, nan, nan};
     }
     const float length = std::sqrt(lengthSquared);
     // A zero vector has no direction: it stays zero rather than becoming 0/0.
-    if (length == 0.0f) return XMVECTOR{0, 0, 0, 0};
-    return XMVECTOR{v.x / length, v.y / length, v.z / length, v.w / length};
+    if (length == 0.0f) return Vector{0, 0, 0, 0};
+    return Vector{v.x / length, v.y / length, v.z / length, v.w / length};
 }
 
-XMMATRIX XMMatrixLookToLH(XMVECTOR eye, XMVECTOR direction, XMVECTOR up)
+Matrix MatrixLookToLH(Vector eye, Vector direction, Vector up)
 {
-    const XMVECTOR z = XMVector3Normalize(direction);
-    const XMVECTOR x = XMVector3Normalize(XMVector3Cross(up, z));
-    const XMVECTOR y = XMVector3Cross(z, x);
-    const float dx = -XMVector3Dot(x, eye);
-    const float dy = -XMVector3Dot(y, eye);
-    const float dz = -XMVector3Dot(z, eye);
-    return XMMATRIX{{
+    const Vector z = Vector3Normalize(direction);
+    const Vector x = Vector3Normalize(Vector3Cross(up, z));
+    const Vector y = Vector3Cross(z, x);
+    const float dx = -Vector3Dot(x, eye);
+    const float dy = -Vector3Dot(y, eye);
+    const float dz = -Vector3Dot(z, eye);
+    return Matrix{{
         {x.x, y.x, z.x, 0},
         {x.y, y.y, z.y, 0},
         {x.z, y.z, z.z, 0},
@@ -160,25 +160,25 @@ XMMATRIX XMMatrixLookToLH(XMVECTOR eye, XMVECTOR direction, XMVECTOR up)
     }};
 }
 
-XMMATRIX XMMatrixLookAtLH(XMVECTOR eye, XMVECTOR focus, XMVECTOR up)
+Matrix MatrixLookAtLH(Vector eye, Vector focus, Vector up)
 {
-    return XMMatrixLookToLH(eye, XMVectorSubtract(focus, eye), up);
+    return MatrixLookToLH(eye, VectorSubtract(focus, eye), up);
 }
 
-XMMATRIX XMMatrixPerspectiveFovLH(float fovAngleY, float aspectRatio, float nearZ, float farZ)
+Matrix MatrixPerspectiveFovLH(float fovAngleY, float aspectRatio, float nearZ, float farZ)
 {
     float s, c;
-    XMScalarSinCos(&s, &c, 0.5f * fovAngleY);
+    ScalarSinCos(&s, &c, 0.5f * fovAngleY);
     const float h = c / s;
     const float w = h / aspectRatio;
     const float r = farZ / (farZ - nearZ);
-    return XMMATRIX{{{w, 0, 0, 0}, {0, h, 0, 0}, {0, 0, r, 1}, {0, 0, -r * nearZ, 0}}};
+    return Matrix{{{w, 0, 0, 0}, {0, h, 0, 0}, {0, 0, r, 1}, {0, 0, -r * nearZ, 0}}};
 }
 
-XMMATRIX XMMatrixOrthographicLH(float viewWidth, float viewHeight, float nearZ, float farZ)
+Matrix MatrixOrthographicLH(float viewWidth, float viewHeight, float nearZ, float farZ)
 {
     const float r = 1.0f / (farZ - nearZ);
-    return XMMATRIX{{
+    return Matrix{{
         {2.0f / viewWidth, 0, 0, 0},
         {0, 2.0f / viewHeight, 0, 0},
         {0, 0, r, 0},
