@@ -2,11 +2,9 @@
 // the window procedure. Windows-only.
 #include "app/main_window_win32.h"
 
-#include "app/debug_console.h"
-#include "app/settings.h"
+#include "base/debug_console.h"
+#include "base/settings.h"
 #include "input/control_states.h"
-
-HWND MainWindow = nullptr;
 
 namespace {
 constexpr const wchar_t* WindowClassName = L"WindowClass";

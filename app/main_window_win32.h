@@ -1,11 +1,10 @@
-// The program's one window: its handle, creation and window procedure. Windows-only.
+// The program's one window: its creation and window procedure (the handle itself is in base/).
+// Windows-only.
 #pragma once
 
-#include <windows.h>
+#include "base/main_window_handle_win32.h"
 
-// The handle of the main window: owner of the message boxes, target of the swap chain and of
-// raw input. Null until CreateMainWindow has run (or when creation failed).
-extern HWND MainWindow;
+#include <windows.h>
 
 // Registers "WindowClass" and creates the "Vantorel" window in the configured mode.
 void CreateMainWindow(HINSTANCE instance);

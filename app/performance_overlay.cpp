@@ -2,9 +2,9 @@
 // draw primitives and the drawing seam, the text through ActiveDrawTarget().DrawString.
 #include "app/performance_overlay.h"
 
-#include "app/cpu_usage_monitor.h"
-#include "app/frame_clock.h"
-#include "app/settings.h"
+#include "base/cpu_usage_monitor.h"
+#include "base/frame_clock.h"
+#include "base/settings.h"
 #include "gfx/display_info.h"
 #include "gfx/draw_target.h"
 #include "gfx/primitives.h"

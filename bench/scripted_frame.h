@@ -6,16 +6,16 @@
 // Portable; the Direct3D calls, Present and the console line are not part of it.
 #pragma once
 
-#include "app/cpu_usage_monitor.h"
-#include "app/frame_clock.h"
 #include "app/performance_overlay.h"
-#include "app/settings.h"
+#include "app/render_scene.h"
+#include "base/cpu_usage_monitor.h"
+#include "base/frame_clock.h"
+#include "base/settings.h"
 #include "game/follow_camera.h"
 #include "game/player_movement.h"
 #include "gfx/display_info.h"
 #include "gfx/draw_target.h"
 #include "gfx/recording_draw_target.h"
-#include "gfx/render_scene.h"
 #include "gfx/scene_matrices.h"
 #include "input/control_states.h"
 #include "input/controllers.h"

@@ -6,7 +6,7 @@
 // Checks, besides the sanitizers: the result is the 32-bit float of the longest leading decimal
 // number (leading white space skipped, "." as the point, 0 when there is none), and a leading
 // minus sign only flips the sign.
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <cmath>
 #include <cstddef>

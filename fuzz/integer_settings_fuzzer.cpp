@@ -6,7 +6,7 @@
 //
 // Input: up to eleven little-endian signed 32-bit values, missing bytes read as 0: WindowWidth,
 // WindowHeight, WindowX, WindowY, then kForward, kBackward, kLeft, kRight, kSprint, kJump, kAction.
-#include "app/settings.h"
+#include "base/settings.h"
 #include "input/controls.h"
 
 #include <cmath>

@@ -12,7 +12,7 @@
 //              now on (b & 4: it answers; otherwise it fails after writing the bytes anyway)
 //   4 bind     next 14 bytes: seven little-endian 16-bit key codes, bound with BindKeyControls
 // Every input starts from the default bindings, all controls Idle, no controller answering.
-#include "app/settings.h"
+#include "base/settings.h"
 #include "input/control_states.h"
 #include "input/controllers.h"
 #include "input/controls.h"

@@ -5,7 +5,7 @@
 // step rounds on its own (no fused multiply-add on our targets); the unit tests pin the results.
 #include "game/follow_camera.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "gfx/scene_matrices.h"
 #include "gfx/vector_math.h"
 #include "input/controls.h"

@@ -2,7 +2,7 @@
 // library leaves its own bound). Windows-only.
 #pragma once
 
-#include "app/result_code.h"
+#include "base/result_code.h"
 
 // Always 0.
 ResultCode BeginFrame();

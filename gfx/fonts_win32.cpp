@@ -2,8 +2,8 @@
 // our text library (textlib/). Windows-only.
 #include "gfx/fonts_win32.h"
 
-#include "app/debug_console.h"
-#include "app/error_report.h"
+#include "base/debug_console.h"
+#include "base/error_report.h"
 #include "gfx/graphics_device_win32.h"
 
 FontObjectsRecord FontObjects;

@@ -3,7 +3,7 @@
 // performance overlay's text). Windows-only.
 #pragma once
 
-#include "app/result_code.h"
+#include "base/result_code.h"
 #include "textlib/textlib_win32.h"
 
 #include <cstdint>

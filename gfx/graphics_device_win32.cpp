@@ -2,10 +2,10 @@
 // Windows-only.
 #include "gfx/graphics_device_win32.h"
 
-#include "app/debug_console.h"
-#include "app/error_report.h"
-#include "app/main_window_win32.h"
-#include "app/settings.h"
+#include "base/debug_console.h"
+#include "base/error_report.h"
+#include "base/main_window_handle_win32.h"
+#include "base/settings.h"
 #include "gfx/display_info.h"
 
 #include <iterator>

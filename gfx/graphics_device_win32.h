@@ -2,7 +2,7 @@
 // pipeline states (depth, blending, viewport) that stay in force for the whole run. Windows-only.
 #pragma once
 
-#include "app/result_code.h"
+#include "base/result_code.h"
 
 #include <d3d11.h>
 #include <dxgi.h>

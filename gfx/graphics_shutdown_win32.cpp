@@ -1,7 +1,7 @@
 // Release of the graphics objects at exit. Windows-only.
 #include "gfx/graphics_shutdown_win32.h"
 
-#include "app/debug_console.h"
+#include "base/debug_console.h"
 #include "gfx/fonts_win32.h"
 #include "gfx/graphics_device_win32.h"
 #include "gfx/scene_buffers_win32.h"

@@ -1,8 +1,8 @@
 // Display hardware enumeration through DXGI and the memory status. Windows-only.
 #include "gfx/hardware_enumeration_win32.h"
 
-#include "app/debug_console.h"
-#include "app/error_report.h"
+#include "base/debug_console.h"
+#include "base/error_report.h"
 
 #include <cstdlib>
 #include <cwchar>

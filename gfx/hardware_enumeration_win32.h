@@ -3,7 +3,7 @@
 // Windows-only; the findings land in DisplayInfo (display_info.h).
 #pragma once
 
-#include "app/result_code.h"
+#include "base/result_code.h"
 #include "gfx/display_info.h"
 
 #include <dxgi.h>

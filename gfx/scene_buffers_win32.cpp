@@ -2,9 +2,9 @@
 // Windows-only.
 #include "gfx/scene_buffers_win32.h"
 
-#include "app/debug_console.h"
-#include "app/error_report.h"
-#include "app/settings.h"
+#include "base/debug_console.h"
+#include "base/error_report.h"
+#include "base/settings.h"
 #include "game/follow_camera.h"
 #include "gfx/d3d11_draw_target_win32.h"
 #include "gfx/graphics_device_win32.h"

@@ -3,7 +3,7 @@
 // Direct3D draw target over them. Windows-only.
 #pragma once
 
-#include "app/result_code.h"
+#include "base/result_code.h"
 
 #include <d3d11.h>
 #include <wrl/client.h>

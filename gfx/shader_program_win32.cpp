@@ -1,8 +1,8 @@
 // Run-time compilation of the shader programs and their binding. Windows-only.
 #include "gfx/shader_program_win32.h"
 
-#include "app/debug_console.h"
-#include "app/error_report.h"
+#include "base/debug_console.h"
+#include "base/error_report.h"
 #include "gfx/graphics_device_win32.h"
 
 #include <d3dcompiler.h>

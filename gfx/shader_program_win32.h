@@ -2,7 +2,7 @@
 // "plain"), and the binding of one of them. Windows-only.
 #pragma once
 
-#include "app/result_code.h"
+#include "base/result_code.h"
 #include "gfx/draw_target.h"
 
 #include <d3d11.h>

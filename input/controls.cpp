@@ -2,7 +2,7 @@
 // Portable: plain data built during static initialisation, before the entry function runs.
 #include "input/controls.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // to the records are portable (raw_input_records.cpp and what it calls).
 #include "input/raw_input_win32.h"
 
-#include "app/debug_console.h"
-#include "app/error_report.h"
-#include "app/main_window_win32.h"
+#include "base/debug_console.h"
+#include "base/error_report.h"
+#include "base/main_window_handle_win32.h"
 #include "input/controllers.h"
 #include "input/controls.h"
 #include "input/raw_input_records.h"

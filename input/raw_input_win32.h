@@ -2,7 +2,7 @@
 // and the reading of every WM_INPUT message. Windows only.
 #pragma once
 
-#include "app/result_code.h"
+#include "base/result_code.h"
 
 #include <windows.h>
 

@@ -22,7 +22,7 @@ scripts/install-deps.sh clang libclang-rt-14-dev
 
 # The portable code under test; each target links only what it reaches.
 sources=(
-  app/settings.cpp
+  base/settings.cpp
   input/controls.cpp input/control_states.cpp input/controllers.cpp
   input/mouse_keyboard_input.cpp input/raw_input_records.cpp
 )

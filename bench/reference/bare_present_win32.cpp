@@ -1,9 +1,9 @@
 // Reference program for the frame rate: the program's own window and device, and every frame only
 // the clears of colour and depth and Present. What it reaches is the ceiling of the presentation
 // path on this machine. Windows-only.
-#include "app/error_report.h"
 #include "app/main_window_win32.h"
-#include "app/settings.h"
+#include "base/error_report.h"
+#include "base/settings.h"
 #include "bench/reference/frame_rate_run_win32.h"
 #include "gfx/graphics_device_win32.h"
 #include "gfx/graphics_shutdown_win32.h"

@@ -1,7 +1,7 @@
 // The timed frame loop of the reference programs. Windows-only.
 #include "bench/reference/frame_rate_run_win32.h"
 
-#include "app/frame_clock.h"
+#include "base/frame_clock.h"
 
 #include <shellapi.h>
 

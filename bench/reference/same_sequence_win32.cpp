@@ -4,12 +4,13 @@
 // draws through our text library), with none of the per-frame logic: no input, no gameplay, no
 // overlay arithmetic, no console. What it reaches is what the program's call sequence can reach
 // on this machine. Windows-only.
-#include "app/cpu_usage_monitor_win32.h"
-#include "app/error_report.h"
-#include "app/frame_clock.h"
 #include "app/main_window_win32.h"
-#include "app/program_state.h"
-#include "app/settings.h"
+#include "app/performance_sources_win32.h"
+#include "app/render_scene.h"
+#include "base/error_report.h"
+#include "base/frame_clock.h"
+#include "base/program_state.h"
+#include "base/settings.h"
 #include "bench/reference/frame_rate_run_win32.h"
 #include "game/follow_camera.h"
 #include "game/player_movement.h"
@@ -20,7 +21,6 @@
 #include "gfx/graphics_shutdown_win32.h"
 #include "gfx/hardware_enumeration_win32.h"
 #include "gfx/recording_draw_target.h"
-#include "gfx/render_scene.h"
 #include "gfx/scene_buffers_win32.h"
 #include "gfx/shader_program_win32.h"
 

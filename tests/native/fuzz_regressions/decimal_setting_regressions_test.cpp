@@ -2,7 +2,7 @@
 // A sensitivity text is stored as the 32-bit float nearest to its decimal number: a value above
 // FLT_MAX but below the halfway point to the next power of two rounds down to FLT_MAX (this is how
 // FLT_MAX itself reads back from its shortest texts); only past that point is it infinite.
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the input tables, settings and camera from a known state.
 #pragma once
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "game/follow_camera.h"
 #include "game/player_movement.h"
 #include "input/controls.h"

@@ -2,7 +2,7 @@
 // clock and four scripted controllers (absent unless a test plugs one in); restored afterwards.
 #pragma once
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "input/control_states.h"
 #include "input/controllers.h"
 #include "input/controls.h"

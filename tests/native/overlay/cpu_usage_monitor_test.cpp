@@ -1,5 +1,5 @@
 // The CPU usage monitor's rules, driven by a scripted clock.
-#include "app/cpu_usage_monitor.h"
+#include "base/cpu_usage_monitor.h"
 
 #include <gtest/gtest.h>
 

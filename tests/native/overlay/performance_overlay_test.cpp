@@ -1,9 +1,9 @@
 // The performance overlay's shapes, colours and text lines, read back from a recording target.
 #include "app/performance_overlay.h"
 
-#include "app/cpu_usage_monitor.h"
-#include "app/frame_clock.h"
-#include "app/settings.h"
+#include "base/cpu_usage_monitor.h"
+#include "base/frame_clock.h"
+#include "base/settings.h"
 #include "gfx/display_info.h"
 #include "gfx/primitives.h"
 #include "gfx/recording_draw_target.h"

@@ -1,7 +1,7 @@
 // The main window's class and styles, its window procedure, and the console placement rule.
-#include "app/debug_console_win32.h"
 #include "app/main_window_win32.h"
-#include "app/settings.h"
+#include "base/debug_console_win32.h"
+#include "base/settings.h"
 #include "input/control_states.h"
 #include "input/controls.h"
 

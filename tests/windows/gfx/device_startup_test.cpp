@@ -2,8 +2,8 @@
 // camera goals, the first frame's clear, a draw through the installed target, and the release.
 #include "gfx_test_support.h"
 
-#include "app/main_window_win32.h"
-#include "app/settings.h"
+#include "base/main_window_handle_win32.h"
+#include "base/settings.h"
 #include "game/follow_camera.h"
 #include "gfx/begin_frame_win32.h"
 #include "gfx/graphics_shutdown_win32.h"

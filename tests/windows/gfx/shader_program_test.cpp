@@ -1,7 +1,7 @@
 // Loading the three shader programs from .\Shaders\ and the failure paths with their boxes.
 #include "gfx_test_support.h"
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 
 #include <gtest/gtest.h>
 

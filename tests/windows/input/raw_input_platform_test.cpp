@@ -1,7 +1,7 @@
 // Raw input against the real platform: records built with <windows.h>'s RAWINPUT types go through
 // the portable decoder, the registration reaches the system, and XInput answers for absent pads.
-#include "app/error_report.h"
 #include "app/main_window_win32.h"
+#include "base/error_report.h"
 #include "input/raw_input_records.h"
 #include "input/raw_input_win32.h"
 #include "native/input/input_fixture.h"

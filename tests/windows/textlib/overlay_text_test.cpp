@@ -1,9 +1,9 @@
 // The overlay's text lines formatted by the Windows build's runtime (its wide formatting differs
 // from the host's in places), read back from a recording target.
-#include "app/cpu_usage_monitor.h"
-#include "app/frame_clock.h"
 #include "app/performance_overlay.h"
-#include "app/settings.h"
+#include "base/cpu_usage_monitor.h"
+#include "base/frame_clock.h"
+#include "base/settings.h"
 #include "gfx/display_info.h"
 #include "gfx/recording_draw_target.h"
 

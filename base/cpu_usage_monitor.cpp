@@ -1,5 +1,5 @@
 // The CPU usage monitor's arithmetic and history. Portable: the clocks come from CpuTimeSource.
-#include "app/cpu_usage_monitor.h"
+#include "base/cpu_usage_monitor.h"
 
 #include <algorithm>
 

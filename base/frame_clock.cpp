@@ -1,6 +1,6 @@
 // The frame clock: one tick per frame turns the runtime's millisecond clock into the frame's time
 // step and counts frames in one-second intervals. Portable; the only outside call is clock().
-#include "app/frame_clock.h"
+#include "base/frame_clock.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,5 +1,5 @@
 // Fatal error texts: the platform-text rule with its fallbacks, the table and bounded formatting.
-#include "app/error_text.h"
+#include "base/error_text.h"
 
 #include <gtest/gtest.h>
 

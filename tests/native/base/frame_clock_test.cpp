@@ -1,5 +1,5 @@
 // Frame clock: time step from whole milliseconds, one-second counting intervals, stall catch-up.
-#include "app/frame_clock.h"
+#include "base/frame_clock.h"
 
 #include <gtest/gtest.h>
 

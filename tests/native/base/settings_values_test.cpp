@@ -1,5 +1,5 @@
 // The portable parts of the configuration: derived window values and the decimal reading.
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 

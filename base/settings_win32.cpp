@@ -1,10 +1,10 @@
 // LoadSettings: reads .\config.ini through the platform's profile-file functions into Settings.
 // Windows-only. The file name is relative to the working directory on purpose: the program reads
 // the configuration of the folder it is started from, not the one beside the executable.
-#include "app/settings.h"
+#include "base/settings.h"
 
-#include "app/cpu_usage_monitor.h"
-#include "app/debug_console.h"
+#include "base/cpu_usage_monitor.h"
+#include "base/debug_console.h"
 
 #include <windows.h>
 #include <shlwapi.h>

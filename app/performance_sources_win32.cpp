@@ -1,10 +1,11 @@
 // Windows clocks for the CPU usage monitor (tick count, system and process times) and the
 // process memory counters the performance overlay shows. Windows-only; the arithmetic that uses
-// them is portable (cpu_usage_monitor.cpp, performance_overlay.cpp).
-#include "app/cpu_usage_monitor_win32.h"
+// them is portable (base/cpu_usage_monitor.cpp, app/performance_overlay.cpp). It lives in app/
+// because it connects the overlay's reader as well as the monitor's clocks.
+#include "app/performance_sources_win32.h"
 
-#include "app/cpu_usage_monitor.h"
 #include "app/performance_overlay.h"
+#include "base/cpu_usage_monitor.h"
 
 #include <windows.h>
 #include <psapi.h>

@@ -1,11 +1,11 @@
 // Fatal start-up reports: CheckResult, the "Error" message box and the system's message texts.
 // Windows-only; the message table and the text rules are portable (error_text.cpp).
-#include "app/error_report.h"
-#include "app/error_report_win32.h"
+#include "base/error_report.h"
+#include "base/error_report_win32.h"
 
-#include "app/debug_console.h"
-#include "app/error_text.h"
-#include "app/main_window_win32.h"
+#include "base/debug_console.h"
+#include "base/error_text.h"
+#include "base/main_window_handle_win32.h"
 
 #include <windows.h>
 

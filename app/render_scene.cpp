@@ -1,10 +1,10 @@
 // The per-frame drawing of everything visible. Portable: every draw goes through
 // ActiveDrawTarget(). The frame re-binds the shader program and depth state it needs, because the
 // text drawing of the overlay leaves its own pipeline state bound.
-#include "gfx/render_scene.h"
+#include "app/render_scene.h"
 
 #include "app/performance_overlay.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "game/player_movement.h"
 #include "gfx/draw_target.h"
 #include "gfx/primitives.h"

@@ -1,8 +1,8 @@
 // Error texts through the platform's real system message table and runtime formatting, and the
 // non-failing path of CheckResult (a failing one opens a modal box; the end-to-end tests cover it).
-#include "app/error_report.h"
-#include "app/error_report_win32.h"
-#include "app/error_text.h"
+#include "base/error_report.h"
+#include "base/error_report_win32.h"
+#include "base/error_text.h"
 
 #include <windows.h>
 

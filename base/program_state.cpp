@@ -1,7 +1,7 @@
 // Definitions of the entry function's program-wide values. Portable.
-#include "app/program_state.h"
+#include "base/program_state.h"
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 
 int32_t GameState = StartingGameState;
 double LastFrameTime = 0;

@@ -4,7 +4,7 @@
 // one), so the rule is the same on every platform and testable without Windows.
 #pragma once
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,15 +1,15 @@
 // One frame of RenderScene through the recording draw target: programs and depth switching, the
 // turning box, the seven ground lines, the player box, the screen-space layer and the spin rule.
-#include "gfx/render_scene.h"
+#include "app/render_scene.h"
 
 #include "app/performance_overlay.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "game/player_movement.h"
 #include "gfx/scene_matrices.h"
-#include "gfx_test_support.h"
 #include "hud/controller_panel.h"
 #include "hud/keyboard_panel.h"
 #include "hud/mouse_panel.h"
+#include "native/gfx/gfx_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The texts of the debug console's lines and the timer that limits the frame-rate line to one
 // update per 0.05 s of frame time. Portable; the console itself is in debug_console_win32.cpp.
-#include "app/debug_console.h"
+#include "base/debug_console.h"
 
 #include <cwchar>
 

@@ -1,7 +1,7 @@
 // The debug console: progress, error and frame-rate lines, written only when Debug is on.
 #pragma once
 
-#include "app/result_code.h"
+#include "base/result_code.h"
 
 // Opens the console window of the process and attaches the standard streams to it.
 void OpenDebugConsole();

@@ -1,12 +1,12 @@
 // The debug console: allocation, placement and the writes of progress, error and frame-rate
 // lines. Windows-only; the line texts and the line timer are portable (debug_console.cpp).
-#include "app/debug_console.h"
-#include "app/debug_console_win32.h"
+#include "base/debug_console.h"
+#include "base/debug_console_win32.h"
 
-#include "app/cpu_usage_monitor.h"
-#include "app/frame_clock.h"
-#include "app/program_state.h"
-#include "app/settings.h"
+#include "base/cpu_usage_monitor.h"
+#include "base/frame_clock.h"
+#include "base/program_state.h"
+#include "base/settings.h"
 
 #include <windows.h>
 

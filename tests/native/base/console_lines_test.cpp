@@ -1,5 +1,5 @@
 // Debug console line texts and the frame-rate line's update timer.
-#include "app/debug_console.h"
+#include "base/debug_console.h"
 
 #include <gtest/gtest.h>
 

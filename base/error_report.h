@@ -2,7 +2,7 @@
 // (console error line, then a modal "Error" box) of a failing start-up step.
 #pragma once
 
-#include "app/result_code.h"
+#include "base/result_code.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The message table of fatal start-up errors and the portable rules that fill a box text.
 // No platform calls: the system's message lookup is a parameter.
-#include "app/error_text.h"
+#include "base/error_text.h"
 
 #include <algorithm>
 #include <cwchar>
