@@ -29,6 +29,15 @@ namespace {
 // This system has no starting files to load: the stage stands for them and always succeeds.
 ResultCode LoadStartingFiles() { return 0; }
 
+// The starting graphics, then the camera's first goals: graphics knows nothing of the camera, so
+// the stage joins the two in the order start-up has always had.
+ResultCode LoadStartingScene()
+{
+    const ResultCode result = LoadStartingGraphics();
+    if (!Failed(result)) SetStartingCameraGoals();
+    return result;
+}
+
 struct StartupStage {
     ResultCode (*run)();
     ErrorCode failure;  // the stage's sentence in the message table
@@ -41,7 +50,7 @@ constexpr StartupStage StartupStages[] = {
     {RegisterHidObjects, ErrorCode::HidRegistrationFailed},
     {LoadShaders, ErrorCode::ShadersInitializationFailed},
     {LoadFonts, ErrorCode::FontsInitializationFailed},
-    {LoadStartingGraphics, ErrorCode::GraphicsInitializationFailed},
+    {LoadStartingScene, ErrorCode::GraphicsInitializationFailed},
     {LoadStartingFiles, ErrorCode::StartingFilesFailed},
 };
 

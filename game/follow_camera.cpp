@@ -33,6 +33,9 @@ constexpr double LookAtWobbleFactor = 0.99999999;
 constexpr double EyeWobbleFactor = 0.9999999;
 constexpr double ResetLookAtFactor = 0.99999;
 constexpr float ResetDistance = 1.2f;
+// The camera starts one unit behind its home point, looking at it.
+constexpr float CameraStartDistance = 1.0f;
+constexpr double CameraStartFactor = 1.0;
 
 bool IsDown(const InputControl& control) { return control.state != ControlState::Idle; }
 bool IsHeld(const InputControl& control) { return control.state == ControlState::Held; }
@@ -49,6 +52,14 @@ double WobbleFactor(double wobbleValue)
 Vector ToVector(Float3 p) { return VectorSet(p.x, p.y, p.z, 0.0f); }
 
 }  // namespace
+
+void SetStartingCameraGoals()
+{
+    FollowCamera.pair.firstGoal = Float3{CameraHome.x, CameraHome.y, CameraHome.z - CameraStartDistance};
+    FollowCamera.pair.secondGoal = CameraHome;
+    FollowCamera.pair.firstFactor = CameraStartFactor;
+    FollowCamera.pair.secondFactor = CameraStartFactor;
+}
 
 Float3 CameraPivot()
 {

@@ -19,6 +19,10 @@ extern FollowCameraRecord FollowCamera;
 // The point the view turns towards while a view reset is held.
 constexpr Float3 CameraHome{0.0f, 0.0f, 0.0f};
 
+// The camera's first goals: the eye one unit behind CameraHome, looking at it, both points jumping
+// to their goals. Start-up gives them once the starting graphics are loaded.
+void SetStartingCameraGoals();
+
 // The orbit's centre: the player's drawn position, raised to about head height.
 Float3 CameraPivot();
 

@@ -1,11 +1,9 @@
-// Scene resources: the shared dynamic buffers, the start-up matrices and the camera's first goals.
-// Windows-only.
+// Scene resources: the shared dynamic buffers and the start-up matrices. Windows-only.
 #include "gfx/scene_buffers_win32.h"
 
 #include "base/debug_console.h"
 #include "base/error_report.h"
 #include "base/settings.h"
-#include "game/follow_camera.h"
 #include "gfx/d3d11_draw_target_win32.h"
 #include "gfx/graphics_device_win32.h"
 #include "gfx/primitives.h"
@@ -22,9 +20,6 @@ static_assert(IndexBufferBytes == 512 * sizeof(uint32_t));
 static_assert(ConstantBufferBytes == sizeof(ObjectConstants));
 
 constexpr UINT VertexStride = sizeof(ColorVertex);
-// The camera starts one unit behind its home point, looking at it.
-constexpr float CameraStartDistance = 1.0f;
-constexpr double CameraStartFactor = 1.0;
 
 std::unique_ptr<D3D11DrawTarget> ProgramDrawTarget;
 
@@ -81,12 +76,6 @@ ResultCode LoadStartingGraphics()
     BindSceneBuffers(GraphicsDevice.context.Get(), SceneBuffers);
 
     BuildSceneMatrices(Settings.WindowWidth, Settings.WindowHeight, Settings.AspectRatio);
-
-    FollowCamera.pair.firstGoal =
-        Float3{CameraHome.x, CameraHome.y, CameraHome.z - CameraStartDistance};
-    FollowCamera.pair.secondGoal = CameraHome;
-    FollowCamera.pair.firstFactor = CameraStartFactor;
-    FollowCamera.pair.secondFactor = CameraStartFactor;
 
     ProgramDrawTarget = std::make_unique<D3D11DrawTarget>(D3D11DrawTargetParts{
         GraphicsDevice.context, SceneBuffers.vertexBuffer, SceneBuffers.indexBuffer,

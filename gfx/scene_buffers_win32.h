@@ -1,6 +1,6 @@
 // The three small dynamic buffers every draw streams through, the last start-up stage that
-// creates them (with the scene matrices and the camera's first goals), and the program's
-// Direct3D draw target over them. Windows-only.
+// creates them (with the scene matrices), and the program's Direct3D draw target over them.
+// Windows-only.
 #pragma once
 
 #include "base/result_code.h"
@@ -25,9 +25,9 @@ constexpr DXGI_FORMAT IndexFormat = DXGI_FORMAT_R32_UINT;
 // A dynamic, CPU-writable buffer description of the given size and bind flags.
 D3D11_BUFFER_DESC DynamicBufferDescription(UINT byteWidth, UINT bindFlags);
 
-// Creates and binds the buffers, builds the scene matrices for the window, gives the follow camera
-// its first goals and makes the Direct3D draw target the active one. 0, or the failing creation's
-// result code after its failure has been reported.
+// Creates and binds the buffers, builds the scene matrices for the window and makes the Direct3D
+// draw target the active one. 0, or the failing creation's result code after its failure has been
+// reported.
 ResultCode LoadStartingGraphics();
 
 // Vertex buffer at slot 0 (stride 28, offset 0), index buffer (32-bit, offset 0), constant buffer

@@ -238,6 +238,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     for (const StartupStage& stage : ReferenceStages) {
         if (!CheckResult(LastResult, stage.failure, stage.run())) return 1;
     }
+    SetStartingCameraGoals();
     SetFirstGoal(PlayerBody, PlayerStart, NoSmoothing);
     FollowCamera.pair.active = 1;
     GameState = PlayingGameState;

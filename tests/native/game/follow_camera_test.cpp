@@ -208,6 +208,21 @@ TEST_F(GameplayTest, WobbleGlidesEyeAndLookAtByTheirFactors)
     EXPECT_NEAR(pair.secondCurrent.z / pair.secondGoal.z, 0.2553f, 2e-4f);
 }
 
+TEST_F(GameplayTest, StartingGoalsPutTheEyeOneUnitBehindHomeLookingAtIt)
+{
+    FollowCamera.pair.firstCurrent = Float3{3, 2, 1};
+    SetStartingCameraGoals();
+    const SmoothedPair& pair = FollowCamera.pair;
+    ExpectSamePoint(pair.firstGoal, Float3{0.0f, 0.0f, -1.0f});
+    ExpectSamePoint(pair.secondGoal, CameraHome);
+    EXPECT_EQ(pair.firstFactor, 1.0);
+    EXPECT_EQ(pair.secondFactor, 1.0);
+    // Only the goals: the points themselves, the follow flag and the orbit are the loop's.
+    ExpectSamePoint(pair.firstCurrent, Float3{3, 2, 1});
+    EXPECT_EQ(pair.active, 0);
+    EXPECT_EQ(FollowCamera.orbitDistance, 1.2f);
+}
+
 TEST_F(GameplayTest, OrbitCentresJustAboveThePlayer)
 {
     Settings.CameraWobble = false;

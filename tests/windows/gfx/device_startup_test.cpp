@@ -1,10 +1,9 @@
-// The program's graphics stages on a real window: device and states, shaders, shared buffers and
-// camera goals, the first frame's clear, a draw through the installed target, and the release.
+// The program's graphics stages on a real window: device and states, shaders, shared buffers, the
+// first frame's clear, a draw through the installed target, and the release.
 #include "gfx_test_support.h"
 
 #include "base/main_window_handle_win32.h"
 #include "base/settings.h"
-#include "game/follow_camera.h"
 #include "gfx/begin_frame_win32.h"
 #include "gfx/graphics_shutdown_win32.h"
 #include "gfx/hardware_enumeration_win32.h"
@@ -86,12 +85,7 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
         ASSERT_EQ(0, LoadShaders());
     }
 
-    FollowCamera.pair = SmoothedPair{};
     ASSERT_EQ(0, LoadStartingGraphics());
-    EXPECT_EQ(-1.0f, FollowCamera.pair.firstGoal.z);
-    EXPECT_EQ(0.0f, FollowCamera.pair.secondGoal.z);
-    EXPECT_EQ(1.0, FollowCamera.pair.firstFactor);
-    EXPECT_EQ(1.0, FollowCamera.pair.secondFactor);
     for (const auto& [buffer, bytes, bind] :
          {std::tuple{SceneBuffers.vertexBuffer.Get(), VertexBufferBytes, UINT(D3D11_BIND_VERTEX_BUFFER)},
           std::tuple{SceneBuffers.indexBuffer.Get(), IndexBufferBytes, UINT(D3D11_BIND_INDEX_BUFFER)},
