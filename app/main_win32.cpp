@@ -77,7 +77,8 @@ void RunFrame()
     BeginFrame();
 
     if (GameState == PlayingGameState) {
-        UpdatePlayerMovement(dt);
+        // The player walks by the heading the camera left in the previous frame.
+        UpdatePlayerMovement(dt, FollowCamera.heading);
         UpdateFollowCamera(dt);
     }
     RenderScene(dt);

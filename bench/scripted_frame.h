@@ -204,7 +204,7 @@ public:
         FakePlatform::milliseconds += FrameMilliseconds;
         TickFrameClockAt(FakePlatform::milliseconds);
         const double dt = FrameClock.FrameTime;
-        UpdatePlayerMovement(dt);
+        UpdatePlayerMovement(dt, FollowCamera.heading);
         UpdateFollowCamera(dt);
         RenderScene(dt);
     }

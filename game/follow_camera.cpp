@@ -6,6 +6,7 @@
 #include "game/follow_camera.h"
 
 #include "base/settings.h"
+#include "game/player_movement.h"
 #include "gfx/scene_matrices.h"
 #include "gfx/vector_math.h"
 #include "input/controls.h"
@@ -52,6 +53,11 @@ double WobbleFactor(double wobbleValue)
 Vector ToVector(Float3 p) { return VectorSet(p.x, p.y, p.z, 0.0f); }
 
 }  // namespace
+
+void ResetFollowCamera()
+{
+    FollowCamera = FollowCameraRecord{};
+}
 
 void SetStartingCameraGoals()
 {

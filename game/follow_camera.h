@@ -4,7 +4,7 @@
 // 3D view matrix every frame. Portable.
 #pragma once
 
-#include "game/player_movement.h"
+#include "game/smoothed_pair.h"
 
 struct FollowCameraRecord {
     float orbitPitch = 1.57079637f;  // pi/2; angle from +y, kept in [0.1, 3.0415926]
@@ -15,6 +15,9 @@ struct FollowCameraRecord {
 };
 
 extern FollowCameraRecord FollowCamera;
+
+// Puts the camera back where the program starts it: the start orbit, no goals, not following.
+void ResetFollowCamera();
 
 // The point the view turns towards while a view reset is held.
 constexpr Float3 CameraHome{0.0f, 0.0f, 0.0f};

@@ -1,12 +1,9 @@
-// Player movement and the shared smoothing of a pair of points. Portable.
+// Player movement. Portable.
 //
-// The arithmetic mixes 64-bit and 32-bit steps on purpose (the factors and the time step are
-// doubles, positions are floats) and every 32-bit step rounds on its own. Our targets (x86-64 with
-// SSE2, MSVC x64) have no fused multiply-add, so nothing contracts; a build that enables FMA
-// instructions would change the low bits, which the unit tests pin.
+// As in the smoothing (smoothed_pair.cpp), 64-bit and 32-bit steps are kept apart on purpose and
+// every 32-bit step rounds on its own; the unit tests pin the results.
 #include "game/player_movement.h"
 
-#include "game/follow_camera.h"
 #include "input/controls.h"
 
 #include <cmath>
@@ -18,52 +15,16 @@ namespace {
 // The player glides with this factor: after one second about 3e-8 of the distance remains.
 constexpr double PlayerSmoothingFactor = 0.999999971;
 
-// The factor value that asks for no smoothing at all.
-constexpr double NoSmoothingRequest = -1.0;
-
 bool IsDown(const InputControl& control) { return control.state != ControlState::Idle; }
-
-// Moves one point towards its goal by the frame-rate independent fraction of its factor.
-void SmoothPoint(Float3& current, const Float3& goal, double factor, double dt)
-{
-    // A factor of 0 freezes the point; asking pow for it would divide by zero first.
-    const double k = factor == 0.0 ? 0.0 : 1.0 - std::pow(1.0 - factor, dt / factor);
-    const float k32 = static_cast<float>(k);
-    if (k32 == 1.0f) {
-        // A whole step lands on the goal itself: current + (goal - current) can miss it by a
-        // rounding when the two differ greatly in magnitude.
-        current = goal;
-        return;
-    }
-    current.x = current.x + (goal.x - current.x) * k32;
-    current.y = current.y + (goal.y - current.y) * k32;
-    current.z = current.z + (goal.z - current.z) * k32;
-}
 
 }  // namespace
 
-double ClampFactor(double factor)
+void ResetPlayerBody()
 {
-    if (factor == NoSmoothingRequest) return 1.0;
-    // Negative values and NaN freeze the point rather than let NaN into the positions.
-    if (!(factor >= 0.0)) return 0.0;
-    if (factor > 1.0) return 1.0;
-    return factor;
+    PlayerBody = SmoothedPair{};
 }
 
-void SetFirstGoal(SmoothedPair& pair, Float3 goal, double factor)
-{
-    pair.firstGoal = goal;
-    pair.firstFactor = ClampFactor(factor);
-}
-
-void SmoothTowardsGoals(SmoothedPair& pair, double dt)
-{
-    SmoothPoint(pair.firstCurrent, pair.firstGoal, pair.firstFactor, dt);
-    SmoothPoint(pair.secondCurrent, pair.secondGoal, pair.secondFactor, dt);
-}
-
-void UpdatePlayerMovement(double dt)
+void UpdatePlayerMovement(double dt, double heading)
 {
     const ControllerBlock& pad = Controllers[0];
     const float speed =
@@ -71,7 +32,6 @@ void UpdatePlayerMovement(double dt)
 
     // Forward is (cos h, 0, sin h), right is (sin h, 0, -cos h) for the heading h the camera left
     // in the previous frame.
-    const double heading = FollowCamera.heading;
     const float c = static_cast<float>(std::cos(heading));
     const float s = static_cast<float>(std::sin(heading));
 

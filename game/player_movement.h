@@ -1,28 +1,9 @@
-// Player movement: the smoothed pair of points that both the player and the follow camera glide
-// with, and the walk of the player's box on the ground plane relative to the camera heading.
-// Portable; reads the control tables and the camera heading, touches no platform.
+// Player movement: the walk of the player's box on the ground plane relative to the camera
+// heading. Portable; reads the control tables, touches no platform. The heading is handed in, so
+// the player knows nothing of the camera that follows it.
 #pragma once
 
-#include <cstdint>
-
-// A point of the 3D scene (y up, ground plane y = 0).
-struct Float3 {
-    float x = 0;
-    float y = 0;
-    float z = 0;
-};
-
-// Two points, each with a drawn current value, a goal that input sets and a smoothing factor in
-// [0, 1]: 0 freezes the point, 1 makes it jump to its goal, values near 1 glide quickly.
-struct SmoothedPair {
-    uint8_t active = 0;  // only the camera uses it: 1 while the look-at goal follows the orbit
-    Float3 firstCurrent;
-    Float3 firstGoal;
-    Float3 secondCurrent;
-    Float3 secondGoal;
-    double firstFactor = 0;
-    double secondFactor = 0;
-};
+#include "game/smoothed_pair.h"
 
 // Units per second on the ground.
 constexpr float WalkSpeed = 4.0f;
@@ -32,16 +13,9 @@ constexpr float SprintSpeed = 8.0f;
 // drawn); the second point is unused and stays at the origin.
 extern SmoothedPair PlayerBody;
 
-// Maps a requested factor into [0, 1]; exactly -1 asks for no smoothing and gives 1.
-double ClampFactor(double factor);
-
-// Sets the first point's goal and its (clamped) factor.
-void SetFirstGoal(SmoothedPair& pair, Float3 goal, double factor);
-
-// Moves both current points towards their goals for a time step of dt seconds, independently of
-// the frame rate: after one second about (1 - factor) of the distance remains.
-void SmoothTowardsGoals(SmoothedPair& pair, double dt);
+// Puts the player back where the program starts it: at the origin, no goal, no factor.
+void ResetPlayerBody();
 
 // One frame of walking: direction keys, sprint, controller 0's left stick and "B/Circle", relative
-// to the heading the camera left in the previous frame; then the glide towards the new goal.
-void UpdatePlayerMovement(double dt);
+// to heading (the yaw the camera left in the previous frame); then the glide towards the new goal.
+void UpdatePlayerMovement(double dt, double heading);

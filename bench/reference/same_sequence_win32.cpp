@@ -87,7 +87,7 @@ void DrawProgramFrame()
     const double dt = FrameClock.FrameTime;
     LastFrameTime = dt;
     BeginFrame();
-    UpdatePlayerMovement(dt);
+    UpdatePlayerMovement(dt, FollowCamera.heading);
     UpdateFollowCamera(dt);
     RenderScene(dt);
 }

@@ -14,7 +14,7 @@ const float HalfStick = (0.5f - 0.25f) / 0.75f * 0.5f;
 Float3 GoalStep(double dt)
 {
     const Float3 before = PlayerBody.firstGoal;
-    UpdatePlayerMovement(dt);
+    UpdatePlayerMovement(dt, FollowCamera.heading);
     return Minus(PlayerBody.firstGoal, before);
 }
 
@@ -112,7 +112,7 @@ TEST_F(GameplayTest, GlideStepRoundsItsFractionTo32Bits)
     // each coordinate then moves by (goal - current) * k in 32 bits. With k kept in 64 bits, x
     // would end one unit in the last place lower (0x3ed30c52).
     SetFirstGoal(PlayerBody, Float3{1.7f, 0, -3}, -1);
-    UpdatePlayerMovement(0.016);
+    UpdatePlayerMovement(0.016, FollowCamera.heading);
     EXPECT_EQ(BitsOf(PlayerBody.firstCurrent.x), 0x3ed30c53u);
     EXPECT_EQ(BitsOf(PlayerBody.firstCurrent.z), 0xbf3a380cu);
     EXPECT_EQ(PlayerBody.firstCurrent.y, 0.0f);
@@ -124,7 +124,7 @@ TEST_F(GameplayTest, StartGoalGlidesFromTheOriginWithThePlayerFactor)
 {
     SetFirstGoal(PlayerBody, Float3{0, 0, -3}, -1);
     // The first frame's step counts from process start, so the glide covers nearly all the way.
-    UpdatePlayerMovement(1.5);
+    UpdatePlayerMovement(1.5, FollowCamera.heading);
     EXPECT_EQ(PlayerBody.firstFactor, 0.999999971);
     EXPECT_NEAR(PlayerBody.firstCurrent.z, -3.0f, 1e-6f);
     EXPECT_EQ(PlayerBody.secondCurrent.x, 0.0f);
@@ -176,7 +176,7 @@ TEST_F(GameplayTest, OppositeKeysCancelWhileTheGlideGoesOn)
     SetKey(BackwardSlot, ControlState::Pressed);
     SetKey(StrafeLeftSlot, ControlState::Held);
     SetKey(StrafeRightSlot, ControlState::Released);
-    UpdatePlayerMovement(0.016);
+    UpdatePlayerMovement(0.016, FollowCamera.heading);
     EXPECT_EQ(PlayerBody.firstGoal.x, 0.0f);
     EXPECT_EQ(PlayerBody.firstGoal.z, -3.0f);
     EXPECT_LT(PlayerBody.firstCurrent.z, -0.5f);
@@ -247,7 +247,7 @@ TEST_F(GameplayTest, ZeroTimeStepMovesNothing)
     SetKey(ForwardSlot, ControlState::Held);
     SetKey(SprintSlot, ControlState::Held);
     Controllers[0].leftStickX.change = 0.5f;
-    UpdatePlayerMovement(0.0);
+    UpdatePlayerMovement(0.0, FollowCamera.heading);
     EXPECT_EQ(PlayerBody.firstGoal.x, 0.0f);
     EXPECT_EQ(PlayerBody.firstGoal.z, -3.0f);
     EXPECT_EQ(PlayerBody.firstCurrent.x, 0.0f);
@@ -261,7 +261,7 @@ TEST_F(GameplayTest, StickStepRoundsEveryOperation)
     FollowCamera.heading = 0.3f;
     Controllers[0].leftStickX.change = 0.3f;
     Controllers[0].leftStickY.change = 0.4f;  // length 0.5: used as it is
-    UpdatePlayerMovement(0.016);
+    UpdatePlayerMovement(0.016, FollowCamera.heading);
     EXPECT_EQ(BitsOf(PlayerBody.firstGoal.x), 0x3cf6d476u);
     EXPECT_EQ(BitsOf(PlayerBody.firstGoal.z), 0xbc3092a0u);
     EXPECT_EQ(PlayerBody.firstGoal.y, 0.0f);
@@ -273,7 +273,7 @@ TEST_F(GameplayTest, KeyAndStickStepIsNormalisedBeforeScaling)
     SetKey(ForwardSlot, ControlState::Held);
     Controllers[0].leftStickX.change = 0.3f;
     Controllers[0].leftStickY.change = 0.7f;  // summed length about 1.73
-    UpdatePlayerMovement(0.016);
+    UpdatePlayerMovement(0.016, FollowCamera.heading);
     EXPECT_EQ(BitsOf(PlayerBody.firstGoal.x), 0x3d820b42u);
     EXPECT_EQ(BitsOf(PlayerBody.firstGoal.z), 0x3c03126cu);
 }
