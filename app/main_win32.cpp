@@ -7,6 +7,7 @@
 #include "base/debug_console.h"
 #include "base/error_report.h"
 #include "base/frame_clock.h"
+#include "base/load_settings_win32.h"
 #include "base/program_state.h"
 #include "base/settings.h"
 #include "game/follow_camera.h"

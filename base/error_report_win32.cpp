@@ -1,4 +1,5 @@
-// Fatal start-up reports: CheckResult, the "Error" message box and the system's message texts.
+// Fatal start-up reports: LastResult, CheckResult and StepFailed, the "Error" message box and the
+// system's message texts.
 // Windows-only; the message table and the text rules are portable (error_text.cpp).
 #include "base/error_report.h"
 #include "base/error_report_win32.h"
@@ -8,6 +9,8 @@
 #include "base/main_window_handle_win32.h"
 
 #include <windows.h>
+
+ResultCode LastResult = 0;
 
 std::optional<std::wstring> LookUpSystemMessage(uint32_t messageId)
 {
@@ -38,4 +41,9 @@ bool CheckResult(ResultCode& resultSlot, ErrorCode code, ResultCode result)
     ComposeErrorMessage(message, code, result, LookUpSystemMessage);
     FatalMessageBox(message);
     return false;
+}
+
+bool StepFailed(ErrorCode code, ResultCode result)
+{
+    return !CheckResult(LastResult, code, result);
 }

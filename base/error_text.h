@@ -4,7 +4,8 @@
 // one), so the rule is the same on every platform and testable without Windows.
 #pragma once
 
-#include "base/error_report.h"
+#include "base/error_code.h"
+#include "base/result_code.h"
 
 #include <cstddef>
 #include <cstdint>

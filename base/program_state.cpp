@@ -1,8 +1,5 @@
 // Definitions of the entry function's program-wide values. Portable.
 #include "base/program_state.h"
 
-#include "base/error_report.h"
-
 int32_t GameState = StartingGameState;
 double LastFrameTime = 0;
-ResultCode LastResult = 0;

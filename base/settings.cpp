@@ -1,6 +1,6 @@
 // The program-wide Settings record and the portable parts of reading it: the values derived from
 // the window keys and the decimal reading of the sensitivity texts. No platform calls here; the
-// profile-file reading itself is in settings_win32.cpp.
+// profile-file reading itself is in load_settings_win32.cpp.
 #include "base/settings.h"
 
 #include <algorithm>

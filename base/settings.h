@@ -1,6 +1,6 @@
 // The configuration values, read once at start-up from .\config.ini and read-only afterwards.
-// Portable: the platform's profile reader fills the record (settings_win32.cpp); tests may set
-// fields directly. The initial values are the defaults of every key.
+// Portable: the platform's profile reader fills the record (load_settings_win32.cpp); tests may
+// set fields directly. The initial values are the defaults of every key.
 #pragma once
 
 #include <cstdint>
@@ -47,10 +47,6 @@ struct SettingsRecord {
 };
 
 extern SettingsRecord Settings;
-
-// Reads .\config.ini from the working directory into Settings through the platform's profile
-// reader (settings_win32.cpp); every missing file, section or key keeps its default.
-void LoadSettings();
 
 // Sets WindowRect and AspectRatio from the final window values. A height of 0 gives an infinite
 // (or, for a width of 0, not-a-number) ratio without dividing, so no floating-point trap can fire.

@@ -1,7 +1,7 @@
 // libFuzzer target: the integer configuration rules that are portable, the values derived from
 // the window keys (DeriveWindowValues) and the binding of the seven configured key codes to their
 // control records (BindKeyControls). The text-to-integer reading of the key codes ("0x" prefix)
-// is the platform's StrToIntExW in settings_win32.cpp and cannot be fuzzed natively.
+// is the platform's StrToIntExW in load_settings_win32.cpp and cannot be fuzzed natively.
 // Portable; built only by scripts/fuzz.sh, never by the product build.
 //
 // Input: up to eleven little-endian signed 32-bit values, missing bytes read as 0: WindowWidth,

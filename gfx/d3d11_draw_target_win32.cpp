@@ -2,15 +2,13 @@
 #include "gfx/d3d11_draw_target_win32.h"
 
 #include "gfx/fonts_win32.h"
+#include "gfx/graphics_device_win32.h"
 #include "gfx/shader_program_win32.h"
 
 #include <cstring>
 #include <utility>
 
 namespace {
-
-// Depth testing is switched with the same stencil reference the device stage binds.
-constexpr UINT StencilReference = 1;
 
 UINT ByteWidthOf(ID3D11Buffer* buffer)
 {

@@ -13,12 +13,6 @@ namespace {
 constexpr const wchar_t* ArialFamily = L"Arial";
 constexpr const wchar_t* CourierFamily = L"Courier";
 
-// Reports a failed creation (console line and detailed box) and says whether it failed.
-bool StepFailed(ErrorCode code, HRESULT result)
-{
-    return !CheckResult(LastResult, code, result);
-}
-
 }  // namespace
 
 ResultCode LoadFonts()

@@ -20,14 +20,7 @@ constexpr DXGI_FORMAT BackBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
 constexpr DXGI_FORMAT DepthFormat = DXGI_FORMAT_D32_FLOAT;
 // No fallback: a machine without a feature-level 11.0 hardware device cannot run the program.
 constexpr D3D_FEATURE_LEVEL RequiredFeatureLevels[] = {D3D_FEATURE_LEVEL_11_0};
-// The depth-enabled state is bound with this reference wherever depth testing is switched.
-constexpr UINT StencilReference = 1;
 constexpr UINT AllSamples = 0xFFFFFFFF;
-
-bool StepFailed(ErrorCode code, HRESULT result)
-{
-    return !CheckResult(LastResult, code, result);
-}
 
 }  // namespace
 

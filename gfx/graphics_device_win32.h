@@ -25,6 +25,9 @@ struct GraphicsDeviceRecord {
 
 extern GraphicsDeviceRecord GraphicsDevice;
 
+// The stencil reference a depth-stencil state is bound with, wherever depth testing is switched.
+constexpr UINT StencilReference = 1;
+
 // Creates the device, swap chain, depth buffer, states and views for the main window from the
 // display settings and binds the ones that never change. 0, or the failing call's result code
 // after its failure has been reported.

@@ -31,12 +31,6 @@ void WriteUnsigned(unsigned long long value, const wchar_t* suffix)
     ConsoleWrite(text);
 }
 
-// Reports a failed call of this stage (console line and detailed box) and says whether it failed.
-bool StepFailed(ErrorCode code, HRESULT result)
-{
-    return !CheckResult(LastResult, code, result);
-}
-
 }  // namespace
 
 void StoreMatchingRefreshRate(const DXGI_MODE_DESC* modes, UINT modeCount, const RECT& desktop)

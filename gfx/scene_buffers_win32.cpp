@@ -23,11 +23,6 @@ constexpr UINT VertexStride = sizeof(ColorVertex);
 
 std::unique_ptr<D3D11DrawTarget> ProgramDrawTarget;
 
-bool StepFailed(ErrorCode code, HRESULT result)
-{
-    return !CheckResult(LastResult, code, result);
-}
-
 }  // namespace
 
 D3D11_BUFFER_DESC DynamicBufferDescription(UINT byteWidth, UINT bindFlags)

@@ -31,12 +31,6 @@ const D3D11_INPUT_ELEMENT_DESC ColorVertexLayout[] = {
      D3D11_INPUT_PER_VERTEX_DATA, 0},
 };
 
-// Keeps the call's result in LastResult and reports it when it failed.
-bool StepFailed(ErrorCode code, HRESULT result)
-{
-    return !CheckResult(LastResult, code, result);
-}
-
 }  // namespace
 
 ShaderProgram::~ShaderProgram()

@@ -9,6 +9,7 @@
 #include "app/render_scene.h"
 #include "base/error_report.h"
 #include "base/frame_clock.h"
+#include "base/load_settings_win32.h"
 #include "base/program_state.h"
 #include "base/settings.h"
 #include "bench/reference/frame_rate_run_win32.h"
@@ -55,7 +56,6 @@ constexpr double NoSmoothing = -1;
 // Program frames drawn before the one recorded, so that the overlay's numbers have the widths
 // they have in a running program.
 constexpr double ProgramWarmupSeconds = 1.0;
-constexpr UINT StencilReference = 1;
 
 enum class CallKind { Upload, SetTopology, Draw, DrawIndexed, BindProgram, SetDepthTest, DrawString };
 
