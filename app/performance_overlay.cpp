@@ -5,6 +5,7 @@
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
+#include "gfx/colors.h"
 #include "gfx/display_info.h"
 #include "gfx/draw_target.h"
 #include "gfx/primitives.h"
@@ -17,8 +18,6 @@ OverlaySources OverlaySource;
 wchar_t OverlayText[OverlayTextLength];
 
 namespace {
-
-constexpr Color White{1.0f, 1.0f, 1.0f, 1.0f};
 
 // Every shape is laid out from the left edge of the panel, 260 pixels left of the origin.
 constexpr double PanelLeft = 260.0;

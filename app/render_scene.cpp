@@ -6,6 +6,7 @@
 #include "app/performance_overlay.h"
 #include "base/settings.h"
 #include "game/player_movement.h"
+#include "gfx/colors.h"
 #include "gfx/draw_target.h"
 #include "gfx/primitives.h"
 #include "gfx/scene_matrices.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr double SpinSpeed = 1.5707963267948966;  // radians per second: a quarter turn
 constexpr double FullTurn = 6.283185307179586;
 
-constexpr Color White{1, 1, 1, 1};
-constexpr Color Black{0, 0, 0, 1};
 constexpr Color TurningBoxColor{2, 1, 1, 1};
 constexpr float TurningBoxHalfExtent = 0.15f;
 constexpr float TurningBoxHeight = 1.0f;

@@ -3,6 +3,7 @@
 // so they come after the last shape element. Portable: draws through the seam.
 #include "hud/controller_panel.h"
 
+#include "gfx/colors.h"
 #include "gfx/scene_matrices.h"
 #include "hud/panel_elements.h"
 
@@ -55,7 +56,6 @@ constexpr float WellRadius = 15.4f;
 constexpr float KnobRadius = 9.9f;
 // How far a knob moves per unit of stick deflection.
 constexpr double KnobTravel = 4.4;
-constexpr Color White{1.0f, 1.0f, 1.0f, 1.0f};
 
 // The disc is a fan of forty slices around its centre. One more rim vertex (at a full turn) is
 // written than the fan refers to.

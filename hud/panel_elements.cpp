@@ -2,11 +2,11 @@
 // colour of a control's state. Portable: draws through the seam.
 #include "hud/panel_elements.h"
 
+#include "gfx/colors.h"
 #include "gfx/scene_matrices.h"
 
 namespace {
 
-constexpr Color White{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color PressedGreen{0.0f, 1.0f, 0.0f, 1.0f};
 constexpr Color HeldBlue{0.0f, 0.0f, 1.0f, 1.0f};
 constexpr Color ReleasedRed{1.0f, 0.0f, 0.0f, 1.0f};
