@@ -170,12 +170,9 @@ public:
         BuildSceneMatrices(Settings.WindowWidth, Settings.WindowHeight, Settings.AspectRatio);
         SpinAngle = 0.0f;
 
-        FollowCamera = FollowCameraRecord{};
-        FollowCamera.pair.firstGoal = Float3{CameraHome.x, CameraHome.y, CameraHome.z - 1.0f};
-        FollowCamera.pair.secondGoal = CameraHome;
-        FollowCamera.pair.firstFactor = 1.0;
-        FollowCamera.pair.secondFactor = 1.0;
-        PlayerBody = SmoothedPair{};
+        ResetFollowCamera();
+        SetStartingCameraGoals();
+        ResetPlayerBody();
         SetFirstGoal(PlayerBody, Float3{0.0f, 0.0f, -3.0f}, -1);
         FollowCamera.pair.active = 1;
     }
@@ -224,25 +221,6 @@ public:
     RecordingDrawTarget recorder;
 
 private:
-    static void ResetInputTables()
-    {
-        for (int slot = 0; slot < MouseKeyboardControlCount; ++slot) {
-            MouseKeyboardControls[slot].state = ControlState::Idle;
-            MouseKeyboardControls[slot].pressTime = -1;
-        }
-        MouseAxes = MouseAxisSet{};
-        for (ControllerBlock& block : Controllers) {
-            block.padState = PadState{};
-            block.rightStickX = block.leftStickX = block.rightStickY = block.leftStickY =
-                AxisAccumulator{};
-            block.rightTrigger = block.leftTrigger = 0;
-            for (int slot = 0; slot < ControllerControlCount; ++slot) {
-                block[slot].state = ControlState::Idle;
-                block[slot].pressTime = -1;
-            }
-        }
-    }
-
     std::vector<std::vector<RawRecord>> script_;
     uint64_t frames_ = 0;
 };

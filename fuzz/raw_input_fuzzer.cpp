@@ -371,19 +371,9 @@ void ResetWorld()
     clockReading = 0;
     for (PadScript& script : padScripts) script = PadScript{};
     Bind({0x57, 0x53, 0x41, 0x44, 0xA0, 0x20, 0x45});
-    for (int slot = 0; slot < MouseKeyboardControlCount; ++slot) {
-        MouseKeyboardControls[slot].state = ControlState::Idle;
-        MouseKeyboardControls[slot].pressTime = -1;
-    }
-    MouseAxes = MouseAxisSet{};
+    ResetInputTables();
     ProbeControllers();  // every reader fails: all blocks disconnected, user indices 0 to 3
-    for (ControllerBlock& block : Controllers) {
-        PollController(block);
-        for (InputControl& record : block.records) {
-            record.state = ControlState::Idle;
-            record.pressTime = -1;
-        }
-    }
+    for (ControllerBlock& block : Controllers) PollController(block);
 }
 
 }  // namespace

@@ -38,7 +38,6 @@ constexpr float ResetDistance = 1.2f;
 constexpr float CameraStartDistance = 1.0f;
 constexpr double CameraStartFactor = 1.0;
 
-bool IsDown(const InputControl& control) { return control.state != ControlState::Idle; }
 bool IsHeld(const InputControl& control) { return control.state == ControlState::Held; }
 
 float SignOf(bool inverted) { return inverted ? -1.0f : 1.0f; }

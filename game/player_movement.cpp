@@ -15,8 +15,6 @@ namespace {
 // The player glides with this factor: after one second about 3e-8 of the distance remains.
 constexpr double PlayerSmoothingFactor = 0.999999971;
 
-bool IsDown(const InputControl& control) { return control.state != ControlState::Idle; }
-
 }  // namespace
 
 void ResetPlayerBody()

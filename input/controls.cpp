@@ -104,6 +104,27 @@ void BindKeyControls()
     }
 }
 
+void ResetInputTables()
+{
+    for (InputControl& record : MouseKeyboardControls.records) {
+        record.state = ControlState::Idle;
+        record.pressTime = -1;
+    }
+    MouseAxes = MouseAxisSet{};
+    for (int index = 0; index < ControllerCount; ++index) {
+        ControllerBlock& block = Controllers[index];
+        block.padState = PadState{};
+        block.rightStickX = block.leftStickX = block.rightStickY = block.leftStickY = AxisAccumulator{};
+        block.rightTrigger = block.leftTrigger = 0;
+        block.userIndex = static_cast<uint8_t>(index);
+        block.connected = 0;
+        for (InputControl& record : block.records) {
+            record.state = ControlState::Idle;
+            record.pressTime = -1;
+        }
+    }
+}
+
 void UpdateAxis(AxisAccumulator& axis, float value)
 {
     axis.previous = axis.total;

@@ -18,6 +18,9 @@ struct InputControl {
     uint16_t downFlag = 0;   // mouse buttons only: the "down" flag
 };
 
+// Down in every state but Idle: from the frame of its press to the frame of its release.
+inline bool IsDown(const InputControl& control) { return control.state != ControlState::Idle; }
+
 // Positions in MouseKeyboardControls, in table order.
 enum MouseKeyboardSlot : int {
     LeftMouseButtonSlot = 0,
@@ -123,3 +126,8 @@ struct MouseAxisSet {
 };
 
 extern MouseAxisSet MouseAxes;
+
+// Puts every control state, press time, mouse axis and controller block back at its start-up
+// value (controller i answers to user index i and counts as not connected). Names, codes and key
+// bindings stay as they are.
+void ResetInputTables();

@@ -41,14 +41,14 @@ protected:
         Settings = SettingsRecord{};
         BuildSceneMatrices(Settings.WindowWidth, Settings.WindowHeight, Settings.AspectRatio);
         SpinAngle = 0.0f;
-        PlayerBody = SmoothedPair{};
+        ResetPlayerBody();
         SetActiveDrawTarget(&recorder);
     }
     void TearDown() override
     {
         SetActiveDrawTarget(nullptr);
         SpinAngle = 0.0f;
-        PlayerBody = SmoothedPair{};
+        ResetPlayerBody();
     }
 
     // Position of "call" in the log from index "from" on, or the log's size when absent.

@@ -18,16 +18,9 @@ protected:
     void SetUp() override
     {
         Settings = SettingsRecord{};
-        PlayerBody = SmoothedPair{};
-        FollowCamera = FollowCameraRecord{};
-        MouseAxes = MouseAxisSet{};
-        for (int slot = 0; slot < MouseKeyboardControlCount; ++slot) {
-            MouseKeyboardControls[slot].state = ControlState::Idle;
-        }
-        for (ControllerBlock& block : Controllers) {
-            for (int slot = 0; slot < ControllerControlCount; ++slot) block[slot].state = ControlState::Idle;
-            block.leftStickX = block.leftStickY = block.rightStickX = block.rightStickY = AxisAccumulator{};
-        }
+        ResetPlayerBody();
+        ResetFollowCamera();
+        ResetInputTables();
     }
     void TearDown() override { SetUp(); }
 

@@ -156,7 +156,7 @@ TEST_F(PanelTest, ControllerKnobsMoveFourPointFourPixelsPerUnitOfStick)
 TEST_F(PanelTest, ControllerElementsFollowOnlyTheirOwnControls)
 {
     for (size_t pressed = 1; pressed < ShapeCount; ++pressed) {
-        ResetPanelControls();
+        ResetInputTables();
         Controllers[0][ShapeElements[pressed].slot].state = ControlState::Pressed;
         recorder.Clear();
         DrawControllerPanel(0, 300);

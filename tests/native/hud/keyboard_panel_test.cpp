@@ -82,7 +82,7 @@ TEST_F(PanelTest, KeyboardShowsControlKeysWhiteAndTheRestGreyWhenIdle)
 TEST_F(PanelTest, KeyboardTintsEachControlKeyByItsOwnControlOnly)
 {
     for (const ControlKey& key : ControlKeys) {
-        ResetPanelControls();
+        ResetInputTables();
         MouseKeyboardControls[key.slot].state = ControlState::Held;
         recorder.Clear();
         DrawKeyboardPanel(0, 300);

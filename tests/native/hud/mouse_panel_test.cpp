@@ -47,7 +47,7 @@ TEST_F(PanelTest, MouseButtonsFollowTheirControlsAndTheBodyStaysGrey)
     for (size_t i = 0; i < 4; ++i)
         EXPECT_TRUE(SameColor(ConstantsOf(recorder.draws[i]).tint, expected[i])) << "element " << i;
 
-    ResetPanelControls();
+    ResetInputTables();
     recorder.Clear();
     DrawMousePanel(90, 330);
     ASSERT_EQ(recorder.draws.size(), 4u);

@@ -1,5 +1,6 @@
 // A recorder installed as the active draw target, screen matrices for an 800 x 600 window, and
-// every watched control idle with controller 0's sticks centred, restored afterwards.
+// the input tables at their start-up values (every control idle, sticks centred), restored
+// afterwards.
 #pragma once
 
 #include "gfx/draw_target.h"
@@ -9,27 +10,18 @@
 
 #include <gtest/gtest.h>
 
-inline void ResetPanelControls()
-{
-    for (int slot = 0; slot < MouseKeyboardControlCount; ++slot)
-        MouseKeyboardControls[slot].state = ControlState::Idle;
-    ControllerBlock& pad = Controllers[0];
-    for (int slot = 0; slot < ControllerControlCount; ++slot) pad[slot].state = ControlState::Idle;
-    pad.leftStickX = pad.leftStickY = pad.rightStickX = pad.rightStickY = AxisAccumulator{};
-}
-
 class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetPanelControls();
+        ResetInputTables();
         BuildSceneMatrices(800, 600, 800.0f / 600.0f);
         SetActiveDrawTarget(&recorder);
     }
     void TearDown() override
     {
         SetActiveDrawTarget(nullptr);
-        ResetPanelControls();
+        ResetInputTables();
     }
 
     RecordingDrawTarget recorder;

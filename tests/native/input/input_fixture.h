@@ -53,27 +53,6 @@ struct ScriptedClock {
     static int32_t Read() { return now; }
 };
 
-inline void ResetInputTables()
-{
-    for (int slot = 0; slot < MouseKeyboardControlCount; ++slot) {
-        MouseKeyboardControls[slot].state = ControlState::Idle;
-        MouseKeyboardControls[slot].pressTime = -1;
-    }
-    MouseAxes = MouseAxisSet{};
-    for (int index = 0; index < ControllerCount; ++index) {
-        ControllerBlock& block = Controllers[index];
-        block.padState = PadState{};
-        block.rightStickX = block.leftStickX = block.rightStickY = block.leftStickY = AxisAccumulator{};
-        block.rightTrigger = block.leftTrigger = 0;
-        block.userIndex = static_cast<uint8_t>(index);
-        block.connected = 0;
-        for (int slot = 0; slot < ControllerControlCount; ++slot) {
-            block[slot].state = ControlState::Idle;
-            block[slot].pressTime = -1;
-        }
-    }
-}
-
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override
