@@ -21,8 +21,7 @@ from collections import defaultdict
 
 # Lowest first. Folders on one level know nothing of each other.
 LEVELS = [
-    ["base"],
-    ["textlib"],
+    ["base", "textlib"],
     ["gfx", "input"],
     ["game", "hud"],
     ["app"],
