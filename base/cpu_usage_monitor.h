@@ -1,7 +1,7 @@
 // The CPU usage monitor: the share of the whole machine's processor time this process uses, as a
 // whole percentage, measured at most once per 200 ms, with a short history for the overlay graph.
 // Portable arithmetic; the platform's clocks come in through CpuTimeSource, which the Windows
-// build fills from cpu_usage_monitor_win32.cpp and tests replace with scripted ones.
+// build fills from app/performance_sources_win32.cpp and tests replace with scripted ones.
 #pragma once
 
 #include <atomic>
