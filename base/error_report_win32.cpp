@@ -1,6 +1,6 @@
 // Fatal start-up reports: LastResult, CheckResult and StepFailed, the "Error" message box and the
-// system's message texts.
-// Windows-only; the message table and the text rules are portable (error_text.cpp).
+// system's message texts. Windows-only; the message table and the text rules are portable
+// (error_text.cpp).
 #include "base/error_report.h"
 #include "base/error_report_win32.h"
 
