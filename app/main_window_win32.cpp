@@ -5,6 +5,7 @@
 #include "base/debug_console.h"
 #include "base/settings.h"
 #include "input/control_states.h"
+#include "input/mouse_keyboard_input.h"
 
 namespace {
 constexpr const wchar_t* WindowClassName = L"WindowClass";
@@ -47,11 +48,16 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         break;
     case WM_KILLFOCUS:
         // Key-up messages sent while another window has the focus never reach us: let go of
-        // every key and button so nothing stays held.
+        // every key and button so nothing stays held. The pointer moves on meanwhile too.
         ReleaseMouseKeyboardControls();
+        ForgetAbsoluteMousePosition();
+        break;
+    case WM_SETFOCUS:
+        ForgetAbsoluteMousePosition();
         break;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) ReleaseMouseKeyboardControls();
+        ForgetAbsoluteMousePosition();
         break;
     default:
         break;

@@ -192,7 +192,7 @@ public:
     static void FeedInput(const std::vector<RawRecord>& records)
     {
         for (const RawRecord& record : records)
-            ApplyRawInput(DecodeRawInput(record.data(), record.size()));
+            ApplyRawInput(DecodeRawInput(record.data(), record.size()), AbsoluteMouseSpan{1920, 1080, 1920, 1080});
     }
 
     // Clock tick, gameplay and every draw of the frame.

@@ -7,11 +7,14 @@
 //   0 record   next byte n, then n bytes (fewer at the end of the input): one raw-input record,
 //              decoded from a heap block of exactly its size so that any over-read is caught
 //   1 frame    ResetMouseAxes, AdvanceMouseKeyboardStates, AdvanceControllerStates
-//   2 focus    ReleaseMouseKeyboardControls
+//   2 focus    ReleaseMouseKeyboardControls and ForgetAbsoluteMousePosition, as the window
+//              procedure does when the focus goes
 //   3 pad      next byte b, then 16 bytes: what the pad reader answers for controller b & 3 from
 //              now on (b & 4: it answers; otherwise it fails after writing the bytes anyway)
 //   4 bind     next 14 bytes: seven little-endian 16-bit key codes, bound with BindKeyControls
-// Every input starts from the default bindings, all controls Idle, no controller answering.
+// Every input starts from the default bindings, all controls Idle, no controller answering, no
+// absolute position known. Absolute mouse records are converted with a fixed 1920 x 1080 screen in
+// a 3840 x 1080 virtual desktop.
 #include "base/settings.h"
 #include "input/control_states.h"
 #include "input/controllers.h"
@@ -39,6 +42,22 @@ constexpr uint16_t MouseUpFlags[FirstKeySlot] = {0x0002, 0x0020, 0x0008};    // 
 constexpr uint16_t MouseDownFlags[FirstKeySlot] = {0x0001, 0x0010, 0x0004};
 constexpr uint16_t WheelFlag = 0x0400;
 constexpr uint32_t KeyDown = 0x0100, KeyUp = 0x0101, SystemKeyUp = 0x0105;
+constexpr uint16_t MoveAbsolute = 0x0001, VirtualDesktop = 0x0002;
+constexpr AbsoluteMouseSpan Span{1920, 1080, 3840, 1080};
+
+// The model's own memory of the last absolute position: coordinates as the record gave them.
+struct ModelAbsolute {
+    bool known = false;
+    bool virtualDesktop = false;
+    int32_t x = 0, y = 0;
+};
+ModelAbsolute modelAbsolute;
+
+// Pixels of an absolute coordinate: its share of 65535 times the size, truncated.
+double AbsolutePixels(int32_t coordinate, int32_t size)
+{
+    return std::trunc(coordinate / 65535.0 * size);
+}
 
 // ---- scripted platform ----------------------------------------------------------------------
 
@@ -174,6 +193,7 @@ void CheckMouse(const Snapshot& before, const Snapshot& after, const uint8_t* da
 {
     const uint16_t buttons = static_cast<uint16_t>(ReadLE(data + HeaderSize + 4, 2));
     const uint16_t wheel = static_cast<uint16_t>(ReadLE(data + HeaderSize + 6, 2));
+    const uint16_t mouseFlags = static_cast<uint16_t>(ReadLE(data + HeaderSize + 0, 2));
     const auto lastX = static_cast<int32_t>(ReadLE(data + HeaderSize + 12, 4));
     const auto lastY = static_cast<int32_t>(ReadLE(data + HeaderSize + 16, 4));
     for (int slot = 0; slot < FirstKeySlot; ++slot) {
@@ -191,9 +211,27 @@ void CheckMouse(const Snapshot& before, const Snapshot& after, const uint8_t* da
         if (now.previous != was.total || now.change != value || now.total != value + was.total)
             Fail("mouse axis not fed with the message's value", index);
     };
-    if (lastX != 0 || lastY != 0) {
-        checkFed(before.axes.mouseX, after.axes.mouseX, static_cast<float>(lastX), 0);
-        checkFed(before.axes.mouseY, after.axes.mouseY, static_cast<float>(lastY), 1);
+    // Relative records move by their counts. An absolute one moves by its change in pixels from
+    // the previous absolute record of the same span, and not at all after anything else.
+    float moveX = static_cast<float>(lastX), moveY = static_cast<float>(lastY);
+    if (mouseFlags & MoveAbsolute) {
+        const bool desktop = (mouseFlags & VirtualDesktop) != 0;
+        const int32_t width = desktop ? Span.desktopWidth : Span.screenWidth;
+        const int32_t height = desktop ? Span.desktopHeight : Span.screenHeight;
+        moveX = moveY = 0;
+        if (modelAbsolute.known && modelAbsolute.virtualDesktop == desktop) {
+            moveX = static_cast<float>(AbsolutePixels(lastX, width) - AbsolutePixels(modelAbsolute.x, width));
+            moveY = static_cast<float>(AbsolutePixels(lastY, height) - AbsolutePixels(modelAbsolute.y, height));
+        }
+        if (!std::isfinite(after.axes.mouseX.total) || !std::isfinite(after.axes.mouseY.total))
+            Fail("absolute motion gave a motion that is no number");
+        modelAbsolute = {true, desktop, lastX, lastY};
+    } else {
+        modelAbsolute.known = false;
+    }
+    if (moveX != 0 || moveY != 0) {
+        checkFed(before.axes.mouseX, after.axes.mouseX, moveX, 0);
+        checkFed(before.axes.mouseY, after.axes.mouseY, moveY, 1);
     } else if (!SameAxis(before.axes.mouseX, after.axes.mouseX) ||
                !SameAxis(before.axes.mouseY, after.axes.mouseY)) {
         Fail("mouse message without motion moved the motion axes");
@@ -305,7 +343,7 @@ void FeedRecord(const uint8_t* bytes, size_t size)
     CheckDecoded(event, block.get(), size);
 
     const Snapshot before = Capture();
-    ApplyRawInput(event);
+    ApplyRawInput(event, Span);
     const Snapshot after = Capture();
     switch (event.kind) {
     case RawInputKind::Mouse: CheckMouse(before, after, block.get()); break;
@@ -344,6 +382,8 @@ void LoseFocus()
 {
     const Snapshot before = Capture();
     ReleaseMouseKeyboardControls();
+    ForgetAbsoluteMousePosition();
+    modelAbsolute.known = false;
     const Snapshot after = Capture();
     for (int slot = 0; slot < MouseKeyboardControlCount; ++slot) {
         if (before.keys[slot].state == Idle) {
@@ -372,6 +412,8 @@ void ResetWorld()
     for (PadScript& script : padScripts) script = PadScript{};
     Bind({0x57, 0x53, 0x41, 0x44, 0xA0, 0x20, 0x45});
     ResetInputTables();
+    ForgetAbsoluteMousePosition();
+    modelAbsolute = ModelAbsolute{};
     ProbeControllers();  // every reader fails: all blocks disconnected, user indices 0 to 3
     for (ControllerBlock& block : Controllers) PollController(block);
 }

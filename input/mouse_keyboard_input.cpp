@@ -10,6 +10,12 @@ namespace {
 
 constexpr uint16_t MouseWheelFlag = 0x0400;  // RI_MOUSE_WHEEL
 
+// Tablets, remote-desktop sessions and virtual machines with pointer integration report where the
+// pointer is, 0..65535 across the primary screen or, with the second flag, the virtual desktop.
+constexpr uint16_t MoveAbsoluteFlag = 0x0001;   // MOUSE_MOVE_ABSOLUTE
+constexpr uint16_t VirtualDesktopFlag = 0x0002;  // MOUSE_VIRTUAL_DESKTOP
+constexpr double AbsoluteCoordinateRange = 65535.0;
+
 constexpr uint32_t KeyDownMessage = 0x0100;     // WM_KEYDOWN
 constexpr uint32_t KeyUpMessage = 0x0101;       // WM_KEYUP
 // A key let go while Alt is down reports this instead of WM_KEYUP; ignoring it would leave the
@@ -32,6 +38,33 @@ constexpr uint16_t LeftShiftScanCode = 0x2A;
 constexpr uint16_t RightShiftScanCode = 0x36;
 constexpr uint16_t ExtendedKeyFlag = 0x0002;  // RI_KEY_E0
 
+// Where the last absolute record put the pointer, in pixels of the span it was given in.
+struct AbsolutePosition {
+    bool known = false;
+    bool virtualDesktop = false;
+    int64_t x = 0;
+    int64_t y = 0;
+};
+AbsolutePosition LastAbsolutePosition;
+
+// The platform's documented conversion: the coordinate's share of 65535, times the size in pixels,
+// truncated. Done in 64 bits so that no record, however odd, overflows.
+int64_t AbsoluteToPixels(int32_t coordinate, int32_t size)
+{
+    if (size <= 0) return 0;
+    return static_cast<int64_t>(coordinate / AbsoluteCoordinateRange * size);
+}
+
+// Feeds one motion to the axes. Like the wheel, the motion axes take only the records that carry
+// some: a button or wheel message (and the empty motion records some drivers send) reports 0, 0,
+// and feeding that in would erase the motion that arrived earlier in the same frame.
+void FeedMotion(float dx, float dy)
+{
+    if (dx == 0 && dy == 0) return;
+    UpdateAxis(MouseAxes.mouseX, dx);
+    UpdateAxis(MouseAxes.mouseY, dy);
+}
+
 }  // namespace
 
 void ApplyMouseButtons(uint16_t buttonFlags)
@@ -45,14 +78,28 @@ void ApplyMouseButtons(uint16_t buttonFlags)
     }
 }
 
-void ApplyMouseMotion(uint16_t buttonFlags, uint16_t buttonData, int32_t lastX, int32_t lastY)
+bool IsAbsoluteMouseRecord(uint16_t mouseFlags)
 {
-    // Like the wheel, the motion axes take only the messages that carry some: a button or wheel
-    // message (and the empty motion records some drivers send) reports 0, 0, and feeding that in
-    // would erase the motion that arrived earlier in the same frame, so the camera would lose it.
-    if (lastX != 0 || lastY != 0) {
-        UpdateAxis(MouseAxes.mouseX, static_cast<float>(lastX));
-        UpdateAxis(MouseAxes.mouseY, static_cast<float>(lastY));
+    return (mouseFlags & MoveAbsoluteFlag) != 0;
+}
+
+void ApplyMouseMotion(uint16_t mouseFlags, uint16_t buttonFlags, uint16_t buttonData, int32_t lastX, int32_t lastY,
+                      const AbsoluteMouseSpan& span)
+{
+    if (!IsAbsoluteMouseRecord(mouseFlags)) {
+        LastAbsolutePosition.known = false;
+        FeedMotion(static_cast<float>(lastX), static_cast<float>(lastY));
+    } else {
+        const bool virtualDesktop = (mouseFlags & VirtualDesktopFlag) != 0;
+        const AbsolutePosition now{
+            true, virtualDesktop,
+            AbsoluteToPixels(lastX, virtualDesktop ? span.desktopWidth : span.screenWidth),
+            AbsoluteToPixels(lastY, virtualDesktop ? span.desktopHeight : span.screenHeight)};
+        // Positions on the screen and on the whole desktop are not comparable: a switch starts afresh.
+        const AbsolutePosition before = LastAbsolutePosition;
+        LastAbsolutePosition = now;
+        if (before.known && before.virtualDesktop == virtualDesktop)
+            FeedMotion(static_cast<float>(now.x - before.x), static_cast<float>(now.y - before.y));
     }
     if (buttonFlags & MouseWheelFlag)
         UpdateAxis(MouseAxes.mouseWheel, static_cast<float>(static_cast<int16_t>(buttonData)));
@@ -87,6 +134,11 @@ void ApplyKeyboardKey(uint16_t virtualKey, uint32_t keyMessage, uint16_t sideSpe
         else if (keyMessage == KeyUpMessage || keyMessage == SystemKeyUpMessage)
             ReleaseControl(record);
     }
+}
+
+void ForgetAbsoluteMousePosition()
+{
+    LastAbsolutePosition = AbsolutePosition{};
 }
 
 void ResetMouseAxes()

@@ -48,13 +48,18 @@ RawInputEvent DecodeRawInput(const void* bytes, size_t size)
     return event;
 }
 
-void ApplyRawInput(const RawInputEvent& event)
+bool NeedsAbsoluteMouseSpan(const RawInputEvent& event)
+{
+    return event.kind == RawInputKind::Mouse && IsAbsoluteMouseRecord(event.mouse.usFlags);
+}
+
+void ApplyRawInput(const RawInputEvent& event, const AbsoluteMouseSpan& span)
 {
     switch (event.kind) {
     case RawInputKind::Mouse: {
         const RawMouseRecord& mouse = event.mouse;
         ApplyMouseButtons(mouse.usButtonFlags);
-        ApplyMouseMotion(mouse.usButtonFlags, mouse.usButtonData, mouse.lLastX, mouse.lLastY);
+        ApplyMouseMotion(mouse.usFlags, mouse.usButtonFlags, mouse.usButtonData, mouse.lLastX, mouse.lLastY, span);
         break;
     }
     case RawInputKind::Keyboard: {

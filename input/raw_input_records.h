@@ -4,6 +4,8 @@
 // RAWKEYBOARD field for field, so the same bytes decode on any host.
 #pragma once
 
+#include "input/mouse_keyboard_input.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -64,6 +66,11 @@ struct RawInputEvent {
 // Reads a record of size bytes. Never reads past size.
 RawInputEvent DecodeRawInput(const void* bytes, size_t size);
 
-// Mouse: buttons, then motion and wheel. Keyboard: the key bindings. HID: polls all four
-// controllers, whichever device sent the message. Malformed and other records change nothing.
-void ApplyRawInput(const RawInputEvent& event);
+// True when the event is a mouse record with an absolute position: only then does ApplyRawInput
+// need the screen sizes, which the platform layer reads for it.
+bool NeedsAbsoluteMouseSpan(const RawInputEvent& event);
+
+// Mouse: buttons, then motion (absolute positions converted with span) and wheel. Keyboard: the
+// key bindings. HID: polls all four controllers, whichever device sent the message. Malformed and
+// other records change nothing.
+void ApplyRawInput(const RawInputEvent& event, const AbsoluteMouseSpan& span);

@@ -80,6 +80,15 @@ ResultCode HandleRawInput(const MSG& message)
     if (GetRawInputData(input, RID_INPUT, buffer, &size, headerSize) != size)
         return ResultFromWin32(GetLastError());
 
-    ApplyRawInput(DecodeRawInput(buffer, size));
+    // Only a record with an absolute position needs the screen sizes; ordinary mice skip the
+    // queries.
+    const RawInputEvent event = DecodeRawInput(buffer, size);
+    ApplyRawInput(event, NeedsAbsoluteMouseSpan(event) ? ReadAbsoluteMouseSpan() : AbsoluteMouseSpan{});
     return 0;
+}
+
+AbsoluteMouseSpan ReadAbsoluteMouseSpan()
+{
+    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN),
+            GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/result_code.h"
+#include "input/mouse_keyboard_input.h"
 
 #include <windows.h>
 
@@ -17,3 +18,7 @@ ResultCode InitializeRidObjects();
 // Reads the raw input behind one WM_INPUT message and applies it. A message that cannot be read
 // is dropped; the result (0, or the status of a short read) is for information only.
 ResultCode HandleRawInput(const MSG& message);
+
+// The primary screen's and the virtual desktop's sizes in pixels, over which absolute mice spread
+// their coordinates.
+AbsoluteMouseSpan ReadAbsoluteMouseSpan();

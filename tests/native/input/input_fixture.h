@@ -6,6 +6,7 @@
 #include "input/control_states.h"
 #include "input/controllers.h"
 #include "input/controls.h"
+#include "input/mouse_keyboard_input.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ protected:
         Settings = SettingsRecord{};
         BindKeyControls();
         ResetInputTables();
+        ForgetAbsoluteMousePosition();
     }
     void TearDown() override
     {

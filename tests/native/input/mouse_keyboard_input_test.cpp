@@ -4,6 +4,10 @@
 #include "input_fixture.h"
 #include "raw_record_bytes.h"
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 constexpr uint16_t LeftDown = 0x0001, LeftUp = 0x0002, RightDown = 0x0004, RightUp = 0x0008;
@@ -60,6 +64,75 @@ TEST_F(MouseInputTest, MessagesWithoutMotionKeepTheFramesMotion)
     Feed(Mouse(0, 0, 0, 7));
     EXPECT_EQ(MouseAxes.mouseX.change, 0.0f);
     EXPECT_EQ(MouseAxes.mouseY.change, 7.0f);
+}
+
+// Absolute records (tablets, remote desktops, virtual machines) carry a position 0..65535 over
+// the primary screen or the virtual desktop; the motion is the change in pixels since the previous
+// absolute record. TestSpan: a 1920 x 1080 screen in a 3840 x 1080 desktop.
+TEST_F(MouseInputTest, AbsoluteRecordsMoveByTheirChangeInPixels)
+{
+    constexpr uint16_t Relative = 0x00, Absolute = 0x01, VirtualDesktop = 0x02;
+    constexpr int Forget = -1;  // in place of flags: the window lost or regained the focus
+    struct Record {
+        int flags;
+        int32_t x, y;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Record> records;
+        float totalX, totalY;  // the motion fed in all
+        float lastX, lastY;    // the change the axes end with
+        AbsoluteMouseSpan span = raw_bytes::TestSpan;
+    };
+    const Case cases[] = {
+        {"the first absolute record after start-up moves nothing", {{Absolute, 32768, 32768}}, 0, 0, 0, 0},
+        // 32768 of 65535 is 960.01 of 1920 pixels and 540.01 of 1080: truncated, 960 and 540.
+        {"a sequence moves by each change", {{Absolute, 0, 0}, {Absolute, 32768, 32768}, {Absolute, 65535, 65535}},
+         1920, 1080, 960, 540},
+        {"back and forth", {{Absolute, 32768, 0}, {Absolute, 0, 6554}, {Absolute, 32768, 0}}, 0, 0, 960, -108},
+        {"the virtual-desktop flag spreads the range over the desktop",
+         {{Absolute | VirtualDesktop, 0, 0}, {Absolute | VirtualDesktop, 32768, 65535}}, 1920, 1080, 1920, 1080},
+        {"a switch between screen and desktop starts afresh",
+         {{Absolute, 0, 0}, {Absolute | VirtualDesktop, 65535, 65535}, {Absolute | VirtualDesktop, 65535, 0}},
+         0, -1080, 0, -1080},
+        {"a relative record counts as now and makes the next absolute one start afresh",
+         {{Absolute, 0, 0}, {Relative, 5, -3}, {Absolute, 65535, 65535}, {Absolute, 32768, 65535}},
+         5 - 960, -3, -960, 0},
+        {"an unmoved absolute record keeps the frame's motion",
+         {{Absolute, 0, 0}, {Absolute, 6554, 0}, {Absolute, 6554, 0}}, 192, 0, 192, 0},
+        {"losing or regaining the focus starts afresh",
+         {{Absolute, 0, 0}, {Forget, 0, 0}, {Absolute, 65535, 65535}, {Absolute, 65535, 0}}, 0, -1080, 0, -1080},
+        {"no screen size from the platform: no motion",
+         {{Absolute, 0, 0}, {Absolute, 65535, 65535}}, 0, 0, 0, 0, AbsoluteMouseSpan{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetInputTables();
+        for (const Record& record : c.records) {
+            if (record.flags == Forget)
+                ForgetAbsoluteMousePosition();
+            else
+                Feed(Mouse(0, 0, record.x, record.y, static_cast<uint16_t>(record.flags)), c.span);
+        }
+        EXPECT_EQ(MouseAxes.mouseX.total, c.totalX);
+        EXPECT_EQ(MouseAxes.mouseY.total, c.totalY);
+        EXPECT_EQ(MouseAxes.mouseX.change, c.lastX);
+        EXPECT_EQ(MouseAxes.mouseY.change, c.lastY);
+    }
+}
+
+// Buttons and the wheel of an absolute record count as in any other; coordinates far outside
+// 0..65535 still give a finite motion.
+TEST_F(MouseInputTest, AbsoluteRecordsCarryButtonsWheelAndOddCoordinates)
+{
+    Feed(Mouse(LeftDown | Wheel, 0xFF88, INT32_MIN, INT32_MIN, 0x01));
+    EXPECT_EQ(StateOf(LeftMouseButtonSlot), ControlState::Pressed);
+    EXPECT_EQ(MouseAxes.mouseWheel.change, -120.0f);
+    EXPECT_EQ(MouseAxes.mouseX.total, 0.0f);
+    Feed(Mouse(0, 0, INT32_MAX, INT32_MAX, 0x01));
+    EXPECT_TRUE(std::isfinite(MouseAxes.mouseX.change));
+    EXPECT_GT(MouseAxes.mouseX.change, 0.0f);
+    EXPECT_GT(MouseAxes.mouseY.change, 0.0f);
 }
 
 TEST_F(MouseInputTest, WheelDataIsSignedAndOnlyReadWithTheWheelFlag)
@@ -205,6 +278,10 @@ TEST_F(KeyboardInputTest, SideSpecificBindingsMatchTheSharedModifierCode)
         {0xA0, 0x10, 0x00, 0, false},   // a Shift record whose scan code names no side
         {0x10, 0x10, 0x2A, 0, true},    // a binding to either Shift still matches both
         {0x10, 0x10, 0x36, 0, true},
+        {0x11, 0x11, 0x1D, 0, true},    // so do bindings to either Ctrl and either Alt
+        {0x11, 0x11, 0x1D, E0, true},
+        {0x12, 0x12, 0x38, 0, true},
+        {0x12, 0x12, 0x38, E0, true},
         {0xA2, 0x11, 0x1D, 0, true},    // left Ctrl
         {0xA3, 0x11, 0x1D, E0, true},   // right Ctrl
         {0xA2, 0x11, 0x1D, E0, false},

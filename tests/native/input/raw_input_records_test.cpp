@@ -56,7 +56,7 @@ TEST_F(RawInputRecordsTest, ShortRecordsAreDroppedWithoutReadingPastTheirEnd)
         const std::vector<uint8_t> cut(c.bytes.begin(), c.bytes.begin() + c.keep);
         const RawInputEvent event = DecodeRawInput(cut.data(), cut.size());
         EXPECT_EQ(event.kind, RawInputKind::Malformed);
-        ApplyRawInput(event);
+        ApplyRawInput(event, raw_bytes::TestSpan);
     }
     EXPECT_EQ(DecodeRawInput(nullptr, 48).kind, RawInputKind::Malformed);
     EXPECT_EQ(MouseKeyboardControls[LeftMouseButtonSlot].state, ControlState::Idle);

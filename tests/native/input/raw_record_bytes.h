@@ -32,10 +32,11 @@ inline std::vector<uint8_t> Header(uint32_t type, size_t size)
     return bytes;
 }
 
-inline std::vector<uint8_t> Mouse(uint16_t buttonFlags, uint16_t buttonData, int32_t lastX, int32_t lastY)
+inline std::vector<uint8_t> Mouse(uint16_t buttonFlags, uint16_t buttonData, int32_t lastX, int32_t lastY,
+                                  uint16_t mouseFlags = 0)
 {
     std::vector<uint8_t> bytes = Header(0, MouseRecordSize);
-    Put(bytes, 24, 0, 2);                                   // usFlags: relative motion
+    Put(bytes, 24, mouseFlags, 2);                          // usFlags: 0 relative, 1 absolute, 2 virtual desktop
     Put(bytes, 26, 0, 2);                                   // alignment of the union
     Put(bytes, 28, buttonFlags, 2);                         // usButtonFlags
     Put(bytes, 30, buttonData, 2);                          // usButtonData
@@ -68,10 +69,13 @@ inline std::vector<uint8_t> Hid()
     return bytes;
 }
 
+// A 1920 x 1080 primary screen beside a second one: a 3840 x 1080 virtual desktop.
+constexpr AbsoluteMouseSpan TestSpan{1920, 1080, 3840, 1080};
+
 // Decodes and applies, as HandleRawInput does once the bytes are read.
-inline void Feed(const std::vector<uint8_t>& bytes)
+inline void Feed(const std::vector<uint8_t>& bytes, const AbsoluteMouseSpan& span = TestSpan)
 {
-    ApplyRawInput(DecodeRawInput(bytes.data(), bytes.size()));
+    ApplyRawInput(DecodeRawInput(bytes.data(), bytes.size()), span);
 }
 
 }  // namespace raw_bytes

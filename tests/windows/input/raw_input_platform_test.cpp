@@ -40,18 +40,20 @@ std::vector<unsigned char> RecordBytes(const RAWINPUT& input)
     return bytes;
 }
 
+// With the screen sizes the program reads from the platform, as HandleRawInput does.
 void Feed(const std::vector<unsigned char>& bytes)
 {
-    ApplyRawInput(DecodeRawInput(bytes.data(), bytes.size()));
+    ApplyRawInput(DecodeRawInput(bytes.data(), bytes.size()), ReadAbsoluteMouseSpan());
 }
 
-RAWINPUT MouseInput(USHORT buttonFlags, USHORT buttonData, LONG lastX, LONG lastY)
+RAWINPUT MouseInput(USHORT buttonFlags, USHORT buttonData, LONG lastX, LONG lastY,
+                    USHORT mouseFlags = MOUSE_MOVE_RELATIVE)
 {
     RAWINPUT input{};
     input.header.dwType = RIM_TYPEMOUSE;
     input.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWMOUSE);
     input.header.hDevice = reinterpret_cast<HANDLE>(0x1234);
-    input.data.mouse.usFlags = MOUSE_MOVE_RELATIVE;
+    input.data.mouse.usFlags = mouseFlags;
     input.data.mouse.usButtonFlags = buttonFlags;
     input.data.mouse.usButtonData = buttonData;
     input.data.mouse.ulRawButtons = 0xDEADBEEF;
@@ -90,6 +92,29 @@ TEST_F(RawInputPlatformTest, PlatformMouseRecordsDecodeAndApply)
     Feed(RecordBytes<RAWMOUSE>(MouseInput(RI_MOUSE_LEFT_BUTTON_UP | RI_MOUSE_MIDDLE_BUTTON_DOWN, 0, 0, 0)));
     EXPECT_EQ(MouseKeyboardControls[LeftMouseButtonSlot].state, ControlState::Released);
     EXPECT_EQ(MouseKeyboardControls[MiddleMouseButtonSlot].state, ControlState::Pressed);
+}
+
+// The SDK's flag values reach the rule, and the sizes come from the system's metrics: half the
+// range is half the screen (or of the virtual desktop), truncated to whole pixels.
+TEST_F(RawInputPlatformTest, AbsoluteRecordsMoveByThePlatformsScreenSizes)
+{
+    const AbsoluteMouseSpan span = ReadAbsoluteMouseSpan();
+    EXPECT_EQ(span.screenWidth, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(span.desktopHeight, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    ASSERT_GT(span.screenWidth, 0);
+    ASSERT_GT(span.desktopWidth, 0);
+
+    Feed(RecordBytes<RAWMOUSE>(MouseInput(0, 0, 0, 0, MOUSE_MOVE_ABSOLUTE)));
+    EXPECT_EQ(MouseAxes.mouseX.total, 0.0f);
+    Feed(RecordBytes<RAWMOUSE>(MouseInput(0, 0, 32768, 65535, MOUSE_MOVE_ABSOLUTE)));
+    EXPECT_EQ(MouseAxes.mouseX.change, static_cast<float>(static_cast<int>(32768 / 65535.0 * span.screenWidth)));
+    EXPECT_EQ(MouseAxes.mouseY.change, static_cast<float>(span.screenHeight));
+
+    ResetInputTables();
+    const USHORT desktop = MOUSE_MOVE_ABSOLUTE | MOUSE_VIRTUAL_DESKTOP;
+    Feed(RecordBytes<RAWMOUSE>(MouseInput(0, 0, 65535, 0, desktop)));
+    Feed(RecordBytes<RAWMOUSE>(MouseInput(0, 0, 0, 0, desktop)));
+    EXPECT_EQ(MouseAxes.mouseX.change, static_cast<float>(-span.desktopWidth));
 }
 
 TEST_F(RawInputPlatformTest, PlatformKeyboardRecordsDecodeAndApply)
