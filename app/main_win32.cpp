@@ -109,7 +109,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 
     for (const StartupStage& stage : StartupStages) {
         // A failed stage has already reported its own step; its sentence follows, then the end.
-        if (!CheckResult(LastResult, stage.failure, stage.run())) return 0;
+        // Nothing else is released: the process's end reclaims it, but a swap chain must leave
+        // full screen before that, and the device stage may have made one before failing.
+        if (!CheckResult(LastResult, stage.failure, stage.run())) {
+            LeaveFullscreenState();
+            return 0;
+        }
     }
 
     CaptureCursor();
@@ -123,6 +128,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     bool running = true;
     while (running) {
         running = DrainMessages(running, quitCode);
+        if (running && WaitWhileMinimised(MainWindow)) continue;
         RunFrame();
     }
 

@@ -23,3 +23,11 @@ bool DrainMessages(bool running, int& quitCode)
     }
     return running;
 }
+
+bool WaitWhileMinimised(HWND window)
+{
+    if (!IsIconic(window)) return false;
+    // MWMO_INPUTAVAILABLE also wakes for messages that arrived before the wait began.
+    MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    return true;
+}

@@ -14,6 +14,7 @@ time: they share the Wine prefix and the machine's cores.
 
 Only the Python standard library is used. Environment:
   VANTOREL_BIN_DIR         runnable folder to copy (default build/windows/bin)
+  VANTOREL_E2E_TOOLS       the test-only Windows helpers (default build/windows/e2e-tools)
   WINEPREFIX               Wine prefix, created beforehand (default build/windows/wineprefix)
   VANTOREL_E2E_ARTIFACTS   where screenshots and transcripts go (default <bin>/../e2e-artifacts)
   VANTOREL_E2E_TIME_SCALE  factor applied to every default time-out (slow machines)
@@ -41,6 +42,7 @@ from pathlib import Path
 
 REPO_ROOT = Path(__file__).resolve().parents[2]
 BIN_DIR = Path(os.environ.get("VANTOREL_BIN_DIR") or REPO_ROOT / "build/windows/bin").resolve()
+TOOLS_DIR = Path(os.environ.get("VANTOREL_E2E_TOOLS") or REPO_ROOT / "build/windows/e2e-tools").resolve()
 WINE_PREFIX = Path(os.environ.get("WINEPREFIX") or REPO_ROOT / "build/windows/wineprefix").resolve()
 ARTIFACTS_DIR = Path(os.environ.get("VANTOREL_E2E_ARTIFACTS") or BIN_DIR.parent / "e2e-artifacts")
 TIME_SCALE = float(os.environ.get("VANTOREL_E2E_TIME_SCALE") or 1.0)
@@ -431,9 +433,11 @@ def matching_pixels(image: "Image", x: int, y: int, width: int, height: int, pre
 class ProgramRun:
     """Vantorel.exe running under Wine with its console on a pseudo-terminal."""
 
-    def __init__(self, folder: Path, display: str, message_boxes: bool = False):
+    def __init__(self, folder: Path, display: str, message_boxes: bool = False, trace=(),
+                 prefix: Path = WINE_PREFIX):
         self.folder = folder
-        self.env = wine_environment(display, "+msgbox" if message_boxes else "-all")
+        channels = (["+msgbox"] if message_boxes else []) + [f"+{channel}" for channel in trace]
+        self.env = wine_environment(display, ",".join(channels) or "-all", prefix)
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", TERMINAL_ROWS, TERMINAL_COLUMNS, 0, 0))
         try:
@@ -551,6 +555,26 @@ class ProgramRun:
     def exit_code(self):
         return self.process.poll()
 
+    def windows_process_id(self):
+        """The Linux process id of Vantorel.exe itself: the Wine process of our session (the
+        program was started in a session of its own) named after the executable; None until it
+        exists."""
+        session = self.process.pid
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            stat = _read_proc_stat(int(entry))
+            if stat and stat[0] == "Vantorel.exe" and int(stat[4]) == session:
+                return int(entry)
+        return None
+
+    def cpu_seconds(self, pid: int) -> float:
+        """User plus system processor time the process has used so far, from /proc/<pid>/stat."""
+        stat = _read_proc_stat(pid)
+        if stat is None:
+            raise HarnessError(f"process {pid} is gone\n" + self.diagnostics())
+        return (int(stat[12]) + int(stat[13])) / os.sysconf("SC_CLK_TCK")
+
     def is_running(self) -> bool:
         return self.process.poll() is None
 
@@ -601,9 +625,20 @@ class ProgramRun:
         self.process.stderr.close()
 
 
-def wine_environment(display: str, winedebug: str = "-all") -> dict:
+def _read_proc_stat(pid: int):
+    """The fields of /proc/<pid>/stat with the command name first (without its parentheses), so
+    that field n of proc(5) is at index n - 2 from the state on; None when the process is gone."""
+    try:
+        text = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return None
+    name_end = text.rfind(")")
+    return [text[text.index("(") + 1:name_end]] + text[name_end + 2:].split()
+
+
+def wine_environment(display: str, winedebug: str = "-all", prefix: Path = WINE_PREFIX) -> dict:
     env = dict(os.environ)
-    env.update(DISPLAY=display, WINEPREFIX=str(WINE_PREFIX), WINEDEBUG=winedebug,
+    env.update(DISPLAY=display, WINEPREFIX=str(prefix), WINEDEBUG=winedebug,
                WINEDLLOVERRIDES="mscoree=;mshtml=", TERM="xterm")
     env.pop("WAYLAND_DISPLAY", None)
     return env
@@ -754,6 +789,7 @@ class VantorelTestCase(unittest.TestCase):
     def setUp(self):
         self.display = VirtualDisplay()
         self.addCleanup(self.display.stop)
+        self.wine_prefix = WINE_PREFIX
         self.env = wine_environment(self.display.name)
         self.artifacts = ARTIFACTS_DIR / self.id()
         shutil.rmtree(self.artifacts, ignore_errors=True)
@@ -762,16 +798,18 @@ class VantorelTestCase(unittest.TestCase):
         # Registered after the display's clean-up, so it runs before it (last in, first out).
         self.addCleanup(self.end_program)
 
-    def start_program(self, config=None, remove=(), files=None, message_boxes=False) -> ProgramRun:
+    def start_program(self, config=None, remove=(), files=None, message_boxes=False, trace=()) -> ProgramRun:
         """Prepares a fresh run folder (see prepare_run_folder) and starts Vantorel.exe in it.
-        message_boxes=True turns on Wine's message-box trace (needed by wait_for_message_box).
+        message_boxes=True turns on Wine's message-box trace (needed by wait_for_message_box);
+        trace names further Wine debug channels to turn on (their lines go to stderr_text).
         A program still running from earlier in the test is ended first."""
         self.end_program()
         folder = Path(tempfile.mkdtemp(prefix="vantorel-e2e-"))
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         prepare_run_folder(folder, config=config, remove=remove, files=files)
         self._runs += 1
-        self.program = ProgramRun(folder, self.display.name, message_boxes=message_boxes)
+        self.program = ProgramRun(folder, self.display.name, message_boxes=message_boxes, trace=trace,
+                                  prefix=self.wine_prefix)
         return self.program
 
     def end_program(self) -> None:
@@ -789,6 +827,38 @@ class VantorelTestCase(unittest.TestCase):
             (self.artifacts / f"console{suffix}.txt").write_text(program.console_text + "\n", encoding="utf-8")
             (self.artifacts / f"wine-stderr{suffix}.txt").write_text(program.stderr_text, encoding="utf-8")
 
+    def use_private_prefix(self) -> Path:
+        """Gives this test a copy of the shared Wine prefix, for tests that change the system's
+        settings (the registry): the shared prefix stays as it was. The copy's Wine processes are
+        ended and the copy deleted when the test ends."""
+        stop_wineserver(self.env)  # a consistent registry on disk before copying
+        copy = Path(tempfile.mkdtemp(prefix="vantorel-prefix-")) / "prefix"
+        try:
+            subprocess.run(["cp", "-a", str(WINE_PREFIX), str(copy)], check=True, capture_output=True,
+                           timeout=scaled(120))
+        except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+            raise HarnessError(f"could not copy the Wine prefix: {error}") from None
+        self.addCleanup(shutil.rmtree, copy.parent, ignore_errors=True)
+        self.wine_prefix = copy
+        self.env = wine_environment(self.display.name, prefix=copy)
+        env = self.env
+        # Last in, first out: the program ends, then the copy's server, then the copy goes.
+        self.addCleanup(lambda: stop_wineserver(env))
+        self.addCleanup(self.end_program)
+        return copy
+
+    def run_wine(self, *args: str) -> subprocess.CompletedProcess:
+        """Runs a Wine command (e.g. "reg", "add", ...) under the test's prefix and display."""
+        try:
+            result = subprocess.run(["wine", *args], env=self.env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=scaled(WINDOW_TIMEOUT))
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"wine {' '.join(args)} did not finish") from None
+        if result.returncode != 0:
+            raise HarnessError(f"wine {' '.join(args)} failed ({result.returncode}): "
+                               f"{result.stderr.decode(errors='replace')[-500:]}")
+        return result
+
     # Windows ----------------------------------------------------------------------------------
 
     def find_window(self, title_regex: str, timeout: float | None = None) -> Window:
@@ -803,6 +873,27 @@ class VantorelTestCase(unittest.TestCase):
 
     def find_main_window(self, timeout: float | None = None) -> Window:
         return self.find_window(f"^{MAIN_WINDOW_TITLE}$", timeout)
+
+    def run_window_tool(self, command: str) -> dict:
+        """Runs the test-only window_tool.exe under the test's prefix and display (minimize,
+        restore, close or describe the main window) and returns what describe prints as a dict."""
+        tool = TOOLS_DIR / "window_tool.exe"
+        if not tool.is_file():
+            raise HarnessError(f"no {tool}: build the windows preset first")
+        try:
+            result = subprocess.run(["wine", str(tool), command], env=self.env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=scaled(WINDOW_TIMEOUT))
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"window_tool {command} did not finish") from None
+        if result.returncode != 0:
+            raise HarnessError(f"window_tool {command} failed ({result.returncode}): "
+                               f"{result.stderr.decode(errors='replace')[-500:]}")
+        values = {}
+        for line in result.stdout.decode(errors="replace").splitlines():
+            name, sep, value = line.strip().partition("=")
+            if sep:
+                values[name] = value
+        return values
 
     def window_exists(self, window: Window) -> bool:
         return window.id in search_windows(self.env, ".*")
