@@ -6,12 +6,17 @@
 #include "gfx/graphics_device_win32.h"
 #include "gfx/scene_buffers_win32.h"
 
+void LeaveFullscreenState()
+{
+    if (GraphicsDevice.swapChain) GraphicsDevice.swapChain->SetFullscreenState(FALSE, nullptr);
+}
+
 void CleanD3D11()
 {
     ConsoleWrite(L"Cleaning D3D11... ");
     GraphicsDeviceRecord& gd = GraphicsDevice;
     // A swap chain must never be released while it is in full-screen state.
-    if (gd.swapChain) gd.swapChain->SetFullscreenState(FALSE, nullptr);
+    LeaveFullscreenState();
 
     gd.swapChain.Reset();
     gd.device.Reset();
