@@ -104,11 +104,10 @@ class DebugConsoleTest(VantorelTestCase):
             self.assertEqual(stages_seen, list(range(len(STAGE_OPENINGS))), text)
 
         # The last frame-rate text carries no line end, so the closing text completes its line;
-        # only the graphics shutdown's own lines may follow.
+        # the graphics shutdown's two lines follow, in this order, and nothing after them.
         self.assertGreaterEqual(len(lines), entering + 2, text)
         self.assertRegex(lines[entering + 1], rf"^{FRAME_RATE}Main loop terminated!$")
-        for line in lines[entering + 2:]:
-            self.assertRegex(line, r"^(Cleaning D3D11|Releasing files)\.\.\. done$")
+        self.assertEqual(lines[entering + 2:], ["Cleaning D3D11... done", "Releasing files... done"], text)
 
 
 if __name__ == "__main__":
