@@ -2,10 +2,22 @@
 # Installs what is missing, builds the Windows program and runs it under Wine.
 # With a display (DISPLAY set) the program simply runs there until you quit it (Escape).
 # Without one it runs on a private virtual display: a screenshot is saved after a few seconds
-# (build/screenshots/vantorel.png, copied to docs/screenshot.png for the README), the program is ended with Escape and its exit code checked.
+# (build/screenshots/vantorel.png), the program is ended with Escape and its exit code checked.
+#
+#   scripts/run.sh --readme-shot   makes the README's picture, docs/screenshot.png: always on a
+#                                  private virtual display, 1600 x 900 borderless so that every
+#                                  diagram is inside the window, with the E key and the left
+#                                  mouse button held so that their highlight shows
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+
+readme_shot=false
+case "${1:-}" in
+  "") ;;
+  --readme-shot) readme_shot=true ;;
+  *) echo "usage: scripts/run.sh [--readme-shot]" >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh
 cmake --preset windows
@@ -17,7 +29,7 @@ export WINEDLLOVERRIDES="mscoree=;mshtml="
 export WINEDEBUG=-all
 cmake/wine-prefix.sh "$WINEPREFIX"
 
-if [[ -n "${DISPLAY:-}" ]]; then
+if [[ -n "${DISPLAY:-}" ]] && ! $readme_shot; then
   # The program reads .\config.ini and .\Shaders\ from its working directory.
   cd "$bin_dir"
   exec wine Vantorel.exe
@@ -25,6 +37,7 @@ fi
 
 screenshot_dir=$root/build/screenshots
 screenshot=$screenshot_dir/vantorel.png
+$readme_shot && screenshot=$screenshot_dir/readme.png
 wine_log=$screenshot_dir/wine.log
 mkdir -p "$screenshot_dir"
 settle_seconds=5    # frames drawn before the screenshot
@@ -51,6 +64,17 @@ wait_for() {
   done
 }
 
+# The README's picture runs from a copy of the runnable folder with its own configuration.
+run_dir=$bin_dir
+readme_width=1600
+readme_height=900
+if $readme_shot; then
+  run_dir=$work/run
+  cp -r "$bin_dir" "$run_dir"
+  printf '[display]\r\nBorderless=1\r\nWindowX=0\r\nWindowY=0\r\nWindowWidth=%d\r\nWindowHeight=%d\r\n' \
+    "$readme_width" "$readme_height" >"$run_dir/config.ini"
+fi
+
 # Xvfb picks a free display number itself and writes it to the given descriptor.
 : >"$work/display"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
@@ -62,7 +86,12 @@ program_running() { kill -0 "$wine_pid" 2>/dev/null; }
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
 window_or_error_box() { [[ -n "$(find_window '^Vantorel$')" || -n "$(find_window '^Error$')" ]] || ! program_running; }
 
-(cd "$bin_dir" && exec wine Vantorel.exe) >"$wine_log" 2>&1 </dev/null &
+# The pointer waits where Wine will park it when the program hides and confines the cursor (the
+# screen's centre, which lies inside the window): any jump of the pointer reaches the program as
+# mouse motion and would turn the camera away from the start-up view.
+if $readme_shot; then xdotool mousemove 960 540; fi
+
+(cd "$run_dir" && exec wine Vantorel.exe) >"$wine_log" 2>&1 </dev/null &
 wine_pid=$!
 
 if ! wait_for "$window_timeout" window_or_error_box; then
@@ -90,10 +119,19 @@ fi
 
 sleep "$settle_seconds"
 window=$(find_window '^Vantorel$')
+if $readme_shot; then
+  # The pointer is already inside the window, so the key reaches it (no window manager: the
+  # focus follows the pointer). Held controls show in their "held" colour from the frame after
+  # they went down.
+  xdotool keydown e mousedown 1
+  sleep 1
+fi
 xwd -id "$window" -silent | convert xwd:- "$screenshot"
-# The README shows the picture of the latest run.
-mkdir -p "$root/docs"
-cp "$screenshot" "$root/docs/screenshot.png"
+if $readme_shot; then
+  xdotool keyup e mouseup 1
+  mkdir -p "$root/docs"
+  cp "$screenshot" "$root/docs/screenshot.png"
+fi
 
 # No window manager: the keyboard focus follows the pointer, so Escape needs the pointer inside.
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -111,4 +149,8 @@ if ((status != 0)); then
   echo "The program ended with exit code $status (expected 0); Wine's output: $wine_log" >&2
   exit 1
 fi
-echo "Vantorel ran and ended with exit code 0. Screenshot: $screenshot"
+if $readme_shot; then
+  echo "Vantorel ran and ended with exit code 0. README picture: docs/screenshot.png"
+else
+  echo "Vantorel ran and ended with exit code 0. Screenshot: $screenshot"
+fi
