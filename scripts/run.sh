@@ -71,7 +71,9 @@ readme_height=900
 if $readme_shot; then
   run_dir=$work/run
   cp -r "$bin_dir" "$run_dir"
-  printf '[display]\r\nBorderless=1\r\nWindowX=0\r\nWindowY=0\r\nWindowWidth=%d\r\nWindowHeight=%d\r\n' \
+  # Wine has not seen the pointer before the first button press, so it reports that press with
+  # the pointer's whole distance from (0, 0) as motion: a zero turn factor keeps the start-up view.
+  printf '[display]\r\nBorderless=1\r\nWindowX=0\r\nWindowY=0\r\nWindowWidth=%d\r\nWindowHeight=%d\r\n[controls]\r\nmSensibility=0\r\n' \
     "$readme_width" "$readme_height" >"$run_dir/config.ini"
 fi
 
