@@ -108,6 +108,7 @@ TEST_F(MouseInputTest, AbsoluteRecordsMoveByTheirChangeInPixels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetInputTables();
+        ForgetAbsoluteMousePosition();
         for (const Record& record : c.records) {
             if (record.flags == Forget)
                 ForgetAbsoluteMousePosition();
@@ -298,6 +299,7 @@ TEST_F(KeyboardInputTest, SideSpecificBindingsMatchTheSharedModifierCode)
         SCOPED_TRACE(testing::Message() << std::hex << "binding " << c.binding << " VKey "
                                         << c.virtualKey << " scan " << c.makeCode << " flags " << c.flags);
         ResetInputTables();
+        ForgetAbsoluteMousePosition();
         Settings.kSprint = c.binding;
         BindKeyControls();
         Feed(Keyboard(c.virtualKey, KeyDown, c.makeCode, c.flags));
