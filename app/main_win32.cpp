@@ -13,6 +13,7 @@
 #include "game/follow_camera.h"
 #include "game/player_movement.h"
 #include "gfx/begin_frame_win32.h"
+#include "gfx/draw_list.h"
 #include "gfx/fonts_win32.h"
 #include "gfx/graphics_device_win32.h"
 #include "gfx/graphics_shutdown_win32.h"
@@ -55,6 +56,11 @@ constexpr StartupStage StartupStages[] = {
     {LoadStartingFiles, ErrorCode::StartingFilesFailed},
 };
 
+// Everything the frame draws, gathered here and submitted once at the end of the frame.
+DrawList FrameDrawList;
+// A frame refused for not fitting the draw list is reported once, not every frame.
+bool FrameRefusalReported = false;
+
 // Where the player stands when the loop starts; -1 asks for no smoothing of this first goal.
 constexpr Float3 PlayerStart{0.0f, 0.0f, -3.0f};
 constexpr double NoSmoothing = -1;
@@ -82,7 +88,15 @@ void RunFrame()
         UpdatePlayerMovement(dt, FollowCamera.heading);
         UpdateFollowCamera(dt);
     }
-    RenderScene(dt);
+    FrameDrawList.Reset();
+    RenderScene(FrameDrawList, dt);
+    // A failed map skips this frame's draws and is tried again next frame, silently like every
+    // failure inside the loop; a frame too large for the draw list is a defect worth a line.
+    if (SubmitFrame(FrameDrawList) == DrawListOverflowResult && !FrameRefusalReported) {
+        ConsoleWrite(L"Frame refused: it does not fit the draw list. ");
+        ConsoleWriteError(DrawListOverflowResult);
+        FrameRefusalReported = true;
+    }
 
     if (GraphicsDevice.swapChain) GraphicsDevice.swapChain->Present(Settings.VSync ? 1 : 0, 0);
     if (Settings.Debug) WriteFrameRateLine();

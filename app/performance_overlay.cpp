@@ -1,5 +1,5 @@
-// The performance overlay's shapes, colours and text lines. Portable: every shape goes through the
-// draw primitives and the drawing seam, the text through ActiveDrawTarget().DrawString.
+// The performance overlay's shapes, colours and text lines. Portable: shapes and text lines go to
+// the frame's draw list.
 #include "app/performance_overlay.h"
 
 #include "base/cpu_usage_monitor.h"
@@ -7,7 +7,6 @@
 #include "base/settings.h"
 #include "gfx/colors.h"
 #include "gfx/display_info.h"
-#include "gfx/draw_target.h"
 #include "gfx/primitives.h"
 #include "gfx/scene_matrices.h"
 
@@ -64,24 +63,23 @@ float OffsetFromOrigin(float origin, double offset)
     return static_cast<float>(static_cast<double>(origin) + offset);
 }
 
-// The graph's line segments go straight through the seam: two vertices, one draw each.
-void DrawGraphSegment(float x1, float y1, float x2, float y2)
+constexpr uint32_t SegmentIndices[2] = {0, 1};
+
+// One line segment of the graph: two vertices, drawn as a line.
+void DrawGraphSegment(DrawList& list, float x1, float y1, float x2, float y2)
 {
-    DrawTarget& target = ActiveDrawTarget();
     const ColorVertex segment[2] = {
         {x1, y1, 0.0f, OverlayPink.x, OverlayPink.y, OverlayPink.z, OverlayPink.w},
         {x2, y2, 0.0f, OverlayPink.x, OverlayPink.y, OverlayPink.z, OverlayPink.w},
     };
-    target.Upload(SharedBuffer::Vertex, segment, sizeof(segment));  // a failed map skips only the copy
-    SetObjectConstants(SceneWorld, ScreenView, ScreenProjection, target, White);
-    target.SetTopology(Topology::LineList);
-    target.Draw(2, 0);
+    list.AddElement(Topology::LineList, segment, 2, SegmentIndices, 2, SceneWorld, ScreenView,
+                    ScreenProjection, White);
 }
 
-void DrawCpuGraph(float originX, float originY)
+void DrawCpuGraph(DrawList& list, float originX, float originY)
 {
     const float left = OffsetFromOrigin(originX, -PanelLeft);
-    FillRect(PanelWidth, GraphHeight, left, originY + GraphBottom, OverlayShade, White);
+    FillRect(list, PanelWidth, GraphHeight, left, originY + GraphBottom, OverlayShade, White);
 
     const CpuUsageMonitorRecord& monitor = CpuUsageMonitor;
     // A history of fewer than two entries has no segment (and no step to space them by).
@@ -95,16 +93,16 @@ void DrawCpuGraph(float originX, float originY)
                    GraphBaseline;
         };
         for (uint32_t i = 1; i < monitor.history.size(); ++i)
-            DrawGraphSegment(pointX(i - 1), pointY(i - 1), pointX(i), pointY(i));
+            DrawGraphSegment(list, pointX(i - 1), pointY(i - 1), pointX(i), pointY(i));
     }
 
-    OutlineRect(PanelWidth, GraphHeight, left, originY + GraphBottom, 1.0f, OverlayFrame, White);
+    OutlineRect(list, PanelWidth, GraphHeight, left, originY + GraphBottom, 1.0f, OverlayFrame, White);
 }
 
-void DrawOverlayLine(int64_t x, int64_t y)
+void DrawOverlayLine(DrawList& list, int64_t x, int64_t y)
 {
-    ActiveDrawTarget().DrawString(OverlayText, TextSize, static_cast<float>(x),
-                                  static_cast<float>(y), TextColor, TextFlags);
+    list.AddText(OverlayText, TextSize, static_cast<float>(x), static_cast<float>(y), TextColor,
+                 TextFlags);
 }
 
 }  // namespace
@@ -130,7 +128,7 @@ float FrameBarEnd(int32_t c, float originX)
     return static_cast<float>(std::trunc(end));
 }
 
-void DrawPerformanceOverlay(float originX, float originY)
+void DrawPerformanceOverlay(DrawList& list, float originX, float originY)
 {
     const int16_t cpu = SampleCpuUsage();
 
@@ -152,26 +150,28 @@ void DrawPerformanceOverlay(float originX, float originY)
 
     // Frame-rate bar; the thick line is centred on the shaded rectangle and covers its height.
     const float frameBarMiddle = originY + FrameBarCentre;
-    FillRect(PanelWidth, BarHeight, left, originY + FrameBarBottom, OverlayShade, White);
-    DrawThickLine(BarLineWidth, ActiveDrawTarget(), left, frameBarMiddle, barEnd, frameBarMiddle,
-                  frameColor, frameColor, White);
-    OutlineRect(PanelWidth, BarHeight, left, originY + FrameBarBottom, 1.0f, OverlayFrame, White);
+    FillRect(list, PanelWidth, BarHeight, left, originY + FrameBarBottom, OverlayShade, White);
+    DrawThickLine(list, BarLineWidth, left, frameBarMiddle, barEnd, frameBarMiddle, frameColor,
+                  frameColor, White);
+    OutlineRect(list, PanelWidth, BarHeight, left, originY + FrameBarBottom, 1.0f, OverlayFrame,
+                White);
     for (double tick : FrameBarTicks) {
         const float x = OffsetFromOrigin(originX, -tick);
-        DrawThickLine(1.0f, ActiveDrawTarget(), x, originY + FrameBarBottom, x,
-                      originY + FrameBarTop, OverlayFrame, OverlayFrame, White);
+        DrawThickLine(list, 1.0f, x, originY + FrameBarBottom, x, originY + FrameBarTop,
+                      OverlayFrame, OverlayFrame, White);
     }
 
-    DrawCpuGraph(originX, originY);
+    DrawCpuGraph(list, originX, originY);
 
     // CPU bar: 2 pixels at 0 %, 196.5 at 100 %; -1 before the first measurement is drawn as is.
     const float cpuBarMiddle = originY + CpuBarCentre;
     const float cpuBarEnd =
         static_cast<float>(cpu * CpuBarScale + static_cast<double>(originX) - CpuBarStart);
-    FillRect(PanelWidth, BarHeight, left, originY + CpuBarBottom, OverlayShade, White);
-    DrawThickLine(BarLineWidth, ActiveDrawTarget(), left, cpuBarMiddle, cpuBarEnd, cpuBarMiddle,
-                  OverlayPink, OverlayPink, White);
-    OutlineRect(PanelWidth, BarHeight, left, originY + CpuBarBottom, 1.0f, OverlayFrame, White);
+    FillRect(list, PanelWidth, BarHeight, left, originY + CpuBarBottom, OverlayShade, White);
+    DrawThickLine(list, BarLineWidth, left, cpuBarMiddle, cpuBarEnd, cpuBarMiddle, OverlayPink,
+                  OverlayPink, White);
+    OutlineRect(list, PanelWidth, BarHeight, left, originY + CpuBarBottom, 1.0f, OverlayFrame,
+                White);
 
     // The text lines are placed in window pixels from the top-left corner (64-bit, so that no
     // configured size overflows the offsets).
@@ -179,14 +179,14 @@ void DrawPerformanceOverlay(float originX, float originY)
     const int64_t h = Settings.WindowHeight;
     std::swprintf(OverlayText, OverlayTextLength, L"FPS: %.2f (%i)",
                   static_cast<double>(FrameClock.framesPerSecond), frames);
-    DrawOverlayLine(w - 260, h - 200);
+    DrawOverlayLine(list, w - 260, h - 200);
     std::swprintf(OverlayText, OverlayTextLength, L"Max: %.2f",
                   static_cast<double>(FrameClock.maxFramesPerSecond));
-    DrawOverlayLine(w - 125, h - 200);
+    DrawOverlayLine(list, w - 125, h - 200);
     std::swprintf(OverlayText, OverlayTextLength, L"CPU usage: %d%%", static_cast<int>(cpu));
-    DrawOverlayLine(w - 260, h - 78);
+    DrawOverlayLine(list, w - 260, h - 78);
     std::swprintf(OverlayText, OverlayTextLength, L"RAM usage: %.2f%%", memorySharePercent);
-    DrawOverlayLine(w - 260, h - 64);
+    DrawOverlayLine(list, w - 260, h - 64);
     std::swprintf(OverlayText, OverlayTextLength, L"Alloc.: %.3f MB", allocationMegabytes);
-    DrawOverlayLine(w - 260, h - 50);
+    DrawOverlayLine(list, w - 260, h - 50);
 }

@@ -1,8 +1,9 @@
 // The performance overlay: frame-rate bar, CPU graph, CPU bar and five text lines in the
-// bottom-right corner of the window, drawn last in every frame. Portable: it draws through the
-// drawing seam and reads the process memory through OverlaySource.
+// bottom-right corner of the window, drawn last in every frame. Portable: it draws into the
+// frame's draw list and reads the process memory through OverlaySource.
 #pragma once
 
+#include "gfx/draw_list.h"
 #include "gfx/vector_math.h"
 
 #include <cstddef>
@@ -22,7 +23,7 @@ struct OverlaySources {
 extern OverlaySources OverlaySource;
 
 // Each text line is formatted here before it is drawn.
-inline constexpr size_t OverlayTextLength = 64;
+inline constexpr size_t OverlayTextLength = TextLineLength;
 extern wchar_t OverlayText[OverlayTextLength];
 
 // The frame-count colour: red at 0 frames, green at 255, fading to blue at 510.
@@ -30,5 +31,6 @@ Color FrameCountColor(int32_t framesInInterval);
 // Right end of the frame-rate bar, a whole number: 0.7843 pixel per frame up to 256 frames.
 float FrameBarEnd(int32_t framesInInterval, float originX);
 
-// Draws the overlay with its bottom-right corner at (originX, originY) in screen space.
-void DrawPerformanceOverlay(float originX, float originY);
+// Draws the overlay into the list with its bottom-right corner at (originX, originY) in screen
+// space.
+void DrawPerformanceOverlay(DrawList& list, float originX, float originY);

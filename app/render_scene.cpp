@@ -1,13 +1,12 @@
-// The per-frame drawing of everything visible. Portable: every draw goes through
-// ActiveDrawTarget(). The frame re-binds the shader program and depth state it needs, because the
-// text drawing of the overlay leaves its own pipeline state bound.
+// The per-frame drawing of everything visible. Portable: every element goes into the frame's draw
+// list with the shader program and depth state it is drawn with; the submit binds them again for
+// every run of draws, because the text drawing of the overlay leaves its own pipeline state bound.
 #include "app/render_scene.h"
 
 #include "app/performance_overlay.h"
 #include "base/settings.h"
 #include "game/player_movement.h"
 #include "gfx/colors.h"
-#include "gfx/draw_target.h"
 #include "gfx/primitives.h"
 #include "gfx/scene_matrices.h"
 #include "hud/controller_panel.h"
@@ -49,49 +48,50 @@ void AdvanceSpin(double dt)
     if (static_cast<double>(SpinAngle) >= FullTurn || !std::isfinite(SpinAngle)) SpinAngle = 0.0f;
 }
 
-void DrawGroundLines(DrawTarget& target)
+constexpr uint32_t LineIndices[2] = {0, 1};
+
+void DrawGroundLines(DrawList& list)
 {
     for (const GroundLine& line : GroundLines) {
         const ColorVertex vertices[2] = {
             {line.x1, line.y1, line.z1, Black.x, Black.y, Black.z, Black.w},
             {line.x2, line.y2, line.z2, Black.x, Black.y, Black.z, Black.w},
         };
-        target.Upload(SharedBuffer::Vertex, vertices, sizeof vertices);
-        SetObjectConstants(SceneWorld, SceneView, SceneProjection, target, White);
-        target.SetTopology(Topology::LineList);
-        target.Draw(2, 0);
+        list.AddElement(Topology::LineList, vertices, 2, LineIndices, 2, SceneWorld, SceneView,
+                        SceneProjection, White);
     }
 }
 
 }  // namespace
 
-void RenderScene(double dt)
+void RenderScene(DrawList& list, double dt)
 {
-    DrawTarget& target = ActiveDrawTarget();
-    target.BindProgram(ShaderProgramId::Test);
+    list.SetProgram(ShaderProgramId::Test);
+    list.SetDepthTest(true);
 
     AdvanceSpin(dt);
     ObjectWorld = MatrixRotationY(SpinAngle);
-    DrawBox(TurningBoxHalfExtent, TurningBoxHalfExtent, TurningBoxHalfExtent,
-            MatrixMultiply(MatrixTranslation(0, TurningBoxHeight, 0), ObjectWorld), target,
+    DrawBox(list, TurningBoxHalfExtent, TurningBoxHalfExtent, TurningBoxHalfExtent,
+            MatrixMultiply(MatrixTranslation(0, TurningBoxHeight, 0), ObjectWorld),
             TurningBoxColor, White);
 
-    DrawGroundLines(target);
+    DrawGroundLines(list);
 
     // The player box stands on the player position: its bottom face is at p.y.
     const Float3& p = PlayerBody.firstCurrent;
     ObjectWorld = MatrixTranslation(p.x, p.y + PlayerHalfHeight, p.z);
-    DrawBox(PlayerHalfWidth, PlayerHalfHeight, PlayerHalfWidth, ObjectWorld, target, White, White);
+    DrawBox(list, PlayerHalfWidth, PlayerHalfHeight, PlayerHalfWidth, ObjectWorld, White, White);
 
     // The screen-space layer is drawn over the scene whatever its depth.
-    target.SetDepthTest(false);
-    target.BindProgram(ShaderProgramId::Plain);
-    DrawKeyboardPanel(0, 300);
-    DrawMousePanel(90, 330);
-    DrawControllerPanel(0, 300);
+    list.SetDepthTest(false);
+    list.SetProgram(ShaderProgramId::Plain);
+    DrawKeyboardPanel(list, 0, 300);
+    DrawMousePanel(list, 90, 330);
+    DrawControllerPanel(list, 0, 300);
     // The overlay sits at the bottom-right corner of the window. The halves are taken in double
     // precision (negating the integer height first could overflow).
-    DrawPerformanceOverlay(static_cast<float>(Settings.WindowWidth * 0.5),
+    DrawPerformanceOverlay(list, static_cast<float>(Settings.WindowWidth * 0.5),
                            static_cast<float>(Settings.WindowHeight * -0.5));
-    target.SetDepthTest(true);
+    // Whatever is added after the frame is depth-tested again, like the next frame's scene.
+    list.SetDepthTest(true);
 }

@@ -28,10 +28,10 @@ void BenchmarkFrame(benchmark::State& state)
     ScriptedFrame frame;
     // Warm-up outside the counted function: the first CPU measurement, the first key presses.
     frame.Run();
-    const uint32_t drawsBefore = frame.recorder.drawCount;
+    const uint32_t drawsBefore = frame.recorder.drawCallCount;
     for (auto _ : state) StepScriptedFrame(frame);
     state.counters["draws"] = benchmark::Counter(
-        static_cast<double>(frame.recorder.drawCount - drawsBefore),
+        static_cast<double>(frame.recorder.drawCallCount - drawsBefore),
         benchmark::Counter::kAvgIterations);
 }
 

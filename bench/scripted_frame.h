@@ -1,7 +1,8 @@
 // One frame of the program's own CPU work with the platform scripted away, shared by the frame
 // benchmark and the frame tests: raw-input records through the portable decoder and rules, the
-// frame clock at a fake reading, player movement, follow camera, the whole RenderScene into a
-// recording draw target that keeps no snapshots, and the end-of-frame input steps. Every clock,
+// frame clock at a fake reading, player movement, follow camera, the whole RenderScene into the
+// frame's draw list and its submission to a recording draw target that keeps no snapshots, and
+// the end-of-frame input steps. Every clock,
 // memory figure and controller read is a fake, so the same frames give the same work on any host.
 // Portable; the Direct3D calls, Present and the console line are not part of it.
 #pragma once
@@ -14,7 +15,7 @@
 #include "game/follow_camera.h"
 #include "game/player_movement.h"
 #include "gfx/display_info.h"
-#include "gfx/draw_target.h"
+#include "gfx/draw_list.h"
 #include "gfx/recording_draw_target.h"
 #include "gfx/scene_matrices.h"
 #include "input/control_states.h"
@@ -141,8 +142,8 @@ inline std::vector<RawRecord> MouseFlood(int count)
     return records;
 }
 
-// Owns the recording target and sets every global the frame reads to its start-up value, as
-// the start-up stages would leave it; the recording target is removed again at the end.
+// Owns the draw list and the recording target and sets every global the frame reads to its
+// start-up value, as the start-up stages would leave it.
 class ScriptedFrame {
 public:
     ScriptedFrame() : ScriptedFrame(DefaultInputScript()) {}
@@ -150,7 +151,6 @@ public:
         : script_(std::move(inputScript))
     {
         recorder.keepSnapshots = false;
-        SetActiveDrawTarget(&recorder);
 
         FakePlatform::milliseconds = 0;
         FakePlatform::polls = 0;
@@ -176,7 +176,6 @@ public:
         SetFirstGoal(PlayerBody, Float3{0.0f, 0.0f, -3.0f}, -1);
         FollowCamera.pair.active = 1;
     }
-    ~ScriptedFrame() { SetActiveDrawTarget(nullptr); }
     ScriptedFrame(const ScriptedFrame&) = delete;
     ScriptedFrame& operator=(const ScriptedFrame&) = delete;
 
@@ -195,15 +194,20 @@ public:
             ApplyRawInput(DecodeRawInput(record.data(), record.size()), AbsoluteMouseSpan{1920, 1080, 1920, 1080});
     }
 
-    // Clock tick, gameplay and every draw of the frame.
-    void UpdateAndRender()
+    // Clock tick, gameplay and every draw of the frame, submitted to the recorder.
+    void UpdateAndRender() { UpdateAndRender(recorder); }
+
+    // The same, submitted to another target.
+    void UpdateAndRender(DrawTarget& target)
     {
         FakePlatform::milliseconds += FrameMilliseconds;
         TickFrameClockAt(FakePlatform::milliseconds);
         const double dt = FrameClock.FrameTime;
         UpdatePlayerMovement(dt, FollowCamera.heading);
         UpdateFollowCamera(dt);
-        RenderScene(dt);
+        list.Reset();
+        RenderScene(list, dt);
+        lastSubmit = SubmitDrawList(list, target);
     }
 
     // After Present: the mouse axes report no change until the next message, and the control
@@ -218,7 +222,10 @@ public:
 
     uint64_t frames() const { return frames_; }
 
+    DrawList list;
     RecordingDrawTarget recorder;
+    // What the last frame's submit returned.
+    int32_t lastSubmit = 0;
 
 private:
     std::vector<std::vector<RawRecord>> script_;

@@ -1,6 +1,7 @@
 // Direct3D 11 implementation of the drawing seam. Windows-only.
 #include "gfx/d3d11_draw_target_win32.h"
 
+#include "gfx/draw_list.h"
 #include "gfx/fonts_win32.h"
 #include "gfx/graphics_device_win32.h"
 #include "gfx/shader_program_win32.h"
@@ -53,14 +54,23 @@ int32_t D3D11DrawTarget::Upload(SharedBuffer buffer, const void* data, uint32_t 
     return result;
 }
 
-void D3D11DrawTarget::SetTopology(Topology topology)
+void D3D11DrawTarget::BindShapeState(ShaderProgramId program, Topology topology, bool depthTest)
 {
-    parts_.context->IASetPrimitiveTopology(static_cast<D3D11_PRIMITIVE_TOPOLOGY>(topology));
-}
-
-void D3D11DrawTarget::Draw(uint32_t vertexCount, uint32_t startVertex)
-{
-    parts_.context->Draw(vertexCount, startVertex);
+    ID3D11DeviceContext* context = parts_.context.Get();
+    // The text library binds buffers, shaders, layout and depth state of its own, so all of them
+    // are set again for every run of shape draws.
+    ID3D11Buffer* const vertexBuffers[] = {parts_.vertexBuffer.Get()};
+    const UINT strides[] = {sizeof(ElementVertex)};
+    const UINT offsets[] = {0};
+    context->IASetVertexBuffers(0, 1, vertexBuffers, strides, offsets);
+    context->IASetIndexBuffer(parts_.indexBuffer.Get(), DXGI_FORMAT_R32_UINT, 0);
+    ID3D11Buffer* const constantBuffers[] = {parts_.constantBuffer.Get()};
+    context->VSSetConstantBuffers(0, 1, constantBuffers);
+    BindShaderProgram(ShaderProgramFor(program), context);
+    ID3D11DepthStencilState* state =
+        depthTest ? parts_.depthEnabledState.Get() : parts_.depthDisabledState.Get();
+    context->OMSetDepthStencilState(state, StencilReference);
+    context->IASetPrimitiveTopology(static_cast<D3D11_PRIMITIVE_TOPOLOGY>(topology));
 }
 
 void D3D11DrawTarget::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex)
@@ -68,20 +78,7 @@ void D3D11DrawTarget::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int3
     parts_.context->DrawIndexed(indexCount, startIndex, baseVertex);
 }
 
-void D3D11DrawTarget::BindProgram(ShaderProgramId program)
+void D3D11DrawTarget::DrawTexts(const TextLine* lines, uint32_t count)
 {
-    BindShaderProgram(ShaderProgramFor(program), parts_.context.Get());
-}
-
-void D3D11DrawTarget::SetDepthTest(bool enabled)
-{
-    ID3D11DepthStencilState* state =
-        enabled ? parts_.depthEnabledState.Get() : parts_.depthDisabledState.Get();
-    parts_.context->OMSetDepthStencilState(state, StencilReference);
-}
-
-void D3D11DrawTarget::DrawString(const wchar_t* text, float size, float x, float y,
-                                 uint32_t color, uint32_t flags)
-{
-    DrawOverlayString(text, size, x, y, color, flags);
+    DrawOverlayLines(lines, count);
 }

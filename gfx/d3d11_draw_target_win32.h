@@ -1,6 +1,7 @@
 // The Direct3D 11 side of the drawing seam: uploads go to the three shared dynamic buffers with
-// write-discard maps, draws go to an immediate context. Windows-only. It works on any context and
-// buffers, so tests can point it at an off-screen target.
+// write-discard maps, draws go to an immediate context, and one function binds every piece of
+// state the shape draws read. Windows-only. It works on any context and buffers, so tests can
+// point it at an off-screen target.
 #pragma once
 
 #include "gfx/draw_target.h"
@@ -23,13 +24,9 @@ public:
 
     // Fails with E_INVALIDARG, writing nothing, when the bytes exceed the buffer's size.
     int32_t Upload(SharedBuffer buffer, const void* data, uint32_t byteCount) override;
-    void SetTopology(Topology topology) override;
-    void Draw(uint32_t vertexCount, uint32_t startVertex) override;
+    void BindShapeState(ShaderProgramId program, Topology topology, bool depthTest) override;
     void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
-    void BindProgram(ShaderProgramId program) override;
-    void SetDepthTest(bool enabled) override;
-    void DrawString(const wchar_t* text, float size, float x, float y, uint32_t color,
-                    uint32_t flags) override;
+    void DrawTexts(const TextLine* lines, uint32_t count) override;
 
 private:
     ID3D11Buffer* BufferFor(SharedBuffer buffer, UINT* byteWidth) const;

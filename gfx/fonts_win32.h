@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/result_code.h"
+#include "gfx/draw_target.h"
 #include "textlib/textlib_win32.h"
 
 #include <cstdint>
@@ -29,3 +30,8 @@ void ReleaseFonts();
 // ReleaseFonts. Leaves the text library's pipeline state bound unless flags ask to restore it.
 void DrawOverlayString(const wchar_t* text, float size, float x, float y, uint32_t color,
                        uint32_t flags);
+
+// Draws the lines with the "Courier" font on the immediate context, all of them in one draw.
+// Does nothing before LoadFonts succeeded or after ReleaseFonts. Leaves the text library's
+// pipeline state bound.
+void DrawOverlayLines(const TextLine* lines, uint32_t count);

@@ -1,7 +1,6 @@
-// The drawing routines every picture is made of: the per-draw constant record, a solid box for the
-// 3D scene, and the screen-space thick line, filled rectangle and rectangle outline. Portable:
-// each streams its vertices, indices and constants through the drawing seam. A failed upload is
-// not reported: that copy is skipped and the draw still runs, as for any failure inside a frame.
+// The drawing routines every picture is made of: a solid box for the 3D scene, and the
+// screen-space thick line, filled rectangle and rectangle outline. Portable: each appends one
+// element to the frame's draw list (an outline four), which the end of the frame submits.
 #include "gfx/primitives.h"
 
 #include "gfx/scene_matrices.h"
@@ -16,10 +15,13 @@ constexpr uint32_t RectIndices[6] = {0, 2, 1, 0, 3, 2};
 constexpr uint32_t BoxIndices[36] = {0, 3, 2, 0, 2, 1, 0, 4, 7, 0, 7, 3, 0, 1, 5, 0, 5, 4,
                                      6, 2, 3, 6, 3, 7, 6, 5, 1, 6, 1, 2, 6, 4, 5, 4, 6, 7};
 
-template <typename T, size_t N>
-void UploadArray(DrawTarget& target, SharedBuffer buffer, const T (&items)[N])
+template <size_t VertexCount, size_t IndexCount>
+void AddTriangles(DrawList& list, const ColorVertex (&vertices)[VertexCount],
+                  const uint32_t (&indices)[IndexCount], const Matrix& world, const Matrix& view,
+                  const Matrix& projection, Color tint)
 {
-    target.Upload(buffer, items, static_cast<uint32_t>(sizeof(items)));
+    list.AddElement(Topology::TriangleList, vertices, VertexCount, indices, IndexCount, world,
+                    view, projection, tint);
 }
 
 ColorVertex MakeVertex(float x, float y, float z, Color c)
@@ -29,16 +31,7 @@ ColorVertex MakeVertex(float x, float y, float z, Color c)
 
 }  // namespace
 
-int32_t SetObjectConstants(const Matrix& world, const Matrix& view, const Matrix& projection,
-                           DrawTarget& target, Color tint)
-{
-    const ObjectConstants constants{MatrixTranspose(world), MatrixTranspose(view),
-                                    MatrixTranspose(projection), tint};
-    const int32_t result = target.Upload(SharedBuffer::Constant, &constants, sizeof constants);
-    return result < 0 ? result : 0;
-}
-
-void DrawThickLine(float width, DrawTarget& target, float x1, float y1, float x2, float y2,
+void DrawThickLine(DrawList& list, float width, float x1, float y1, float x2, float y2,
                    Color color1, Color color2, Color tint)
 {
     const float dx = x1 - x2;
@@ -53,43 +46,31 @@ void DrawThickLine(float width, DrawTarget& target, float x1, float y1, float x2
         MakeVertex(length, below, 0, color2),
         MakeVertex(length, above, 0, color2),
     };
-    UploadArray(target, SharedBuffer::Vertex, vertices);
-    UploadArray(target, SharedBuffer::Index, ThickLineIndices);
-
     // The quad lies along +x from the origin; turn it onto the segment, then move it to the start.
     const float angle = static_cast<float>(
         std::atan2(static_cast<double>(y2) - static_cast<double>(y1),
                    static_cast<double>(x2) - static_cast<double>(x1)));
     const Matrix world =
         MatrixMultiply(MatrixRotationZ(angle), MatrixTranslation(x1, y1, 0));
-    SetObjectConstants(world, ScreenView, ScreenProjection, target, tint);
-
-    target.SetTopology(Topology::TriangleList);
-    target.DrawIndexed(6, 0, 0);
+    AddTriangles(list, vertices, ThickLineIndices, world, ScreenView, ScreenProjection, tint);
 }
 
-void FillRect(float width, float height, float x, float y, Color color, Color tint)
+void FillRect(DrawList& list, float width, float height, float x, float y, Color color,
+              Color tint)
 {
-    DrawTarget& target = ActiveDrawTarget();
     const ColorVertex vertices[4] = {
         MakeVertex(0, 0, 0, color),
         MakeVertex(width, 0, 0, color),
         MakeVertex(width, height, 0, color),
         MakeVertex(0, height, 0, color),
     };
-    UploadArray(target, SharedBuffer::Vertex, vertices);
-    UploadArray(target, SharedBuffer::Index, RectIndices);
-
-    SetObjectConstants(MatrixTranslation(x, y, 0), ScreenView, ScreenProjection, target, tint);
-
-    target.SetTopology(Topology::TriangleList);
-    target.DrawIndexed(6, 0, 0);
+    AddTriangles(list, vertices, RectIndices, MatrixTranslation(x, y, 0), ScreenView,
+                 ScreenProjection, tint);
 }
 
-void OutlineRect(float width, float height, float x, float y, float thickness, Color color,
-                 Color tint)
+void OutlineRect(DrawList& list, float width, float height, float x, float y, float thickness,
+                 Color color, Color tint)
 {
-    DrawTarget& target = ActiveDrawTarget();
     // The border straddles the edges; horizontal edges reach t past the corners and vertical ones
     // stop t short of them, so every corner pixel is covered exactly once.
     const double t = static_cast<double>(thickness) * 0.5;
@@ -99,15 +80,15 @@ void OutlineRect(float width, float height, float x, float y, float thickness, C
         return static_cast<float>(static_cast<double>(v) + sign * t);
     };
 
-    DrawThickLine(thickness, target, shifted(x, -1), y, shifted(right, +1), y, color, color, tint);
-    DrawThickLine(thickness, target, right, shifted(y, +1), right, shifted(top, -1), color, color,
+    DrawThickLine(list, thickness, shifted(x, -1), y, shifted(right, +1), y, color, color, tint);
+    DrawThickLine(list, thickness, right, shifted(y, +1), right, shifted(top, -1), color, color,
                   tint);
-    DrawThickLine(thickness, target, shifted(right, +1), top, shifted(x, -1), top, color, color,
+    DrawThickLine(list, thickness, shifted(right, +1), top, shifted(x, -1), top, color, color,
                   tint);
-    DrawThickLine(thickness, target, x, shifted(top, -1), x, shifted(y, +1), color, color, tint);
+    DrawThickLine(list, thickness, x, shifted(top, -1), x, shifted(y, +1), color, color, tint);
 }
 
-void DrawBox(float halfX, float halfY, float halfZ, const Matrix& world, DrawTarget& target,
+void DrawBox(DrawList& list, float halfX, float halfY, float halfZ, const Matrix& world,
              Color color, Color tint)
 {
     const float x = halfX, y = halfY, z = halfZ;
@@ -117,11 +98,5 @@ void DrawBox(float halfX, float halfY, float halfZ, const Matrix& world, DrawTar
         MakeVertex(-x, -y, z, color),  MakeVertex(x, -y, z, color),
         MakeVertex(x, y, z, color),    MakeVertex(-x, y, z, color),
     };
-    UploadArray(target, SharedBuffer::Vertex, vertices);
-    UploadArray(target, SharedBuffer::Index, BoxIndices);
-
-    SetObjectConstants(world, SceneView, SceneProjection, target, tint);
-
-    target.SetTopology(Topology::TriangleList);
-    target.DrawIndexed(36, 0, 0);
+    AddTriangles(list, vertices, BoxIndices, world, SceneView, SceneProjection, tint);
 }

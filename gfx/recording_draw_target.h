@@ -1,10 +1,14 @@
-// A draw target that records what the frame asks for, for tests and benchmarks. Each draw is kept
-// with the contents of the three shared buffers as they stand at that moment, which is what the
-// GPU would read: only the latest upload of each buffer is valid. Every call is also logged, in
-// order, as a short text ("BindProgram Test", "SetDepthTest off", "Draw 2 0", ...), so tests can
-// check the sequence of a frame.
+// A draw target that records what a submitted frame asks for, for tests and benchmarks. It counts
+// buffer writes and draw calls (the frame's shape), and, unless told to keep only counts, reads
+// each draw back from the bytes uploaded for the frame: every element the draw covers becomes one
+// RecordedDraw with that element's own vertices, its indices (from 0), the topology, program and
+// depth state it was drawn with, and the constant record it would have been drawn with on its own
+// (world, view and projection transposed, then the tint), from its vertices and the cameras. Every call is also logged, in order, as
+// a short text ("Upload Vertex 1024", "BindShapeState Plain TriangleList off",
+// "DrawIndexed 36 0 0", "DrawTexts 5"), so tests can check the sequence of a frame.
 #pragma once
 
+#include "gfx/draw_list.h"
 #include "gfx/draw_target.h"
 
 #include <cstdint>
@@ -13,16 +17,15 @@
 #include <vector>
 
 struct RecordedDraw {
-    bool indexed = false;
     Topology topology = Topology::TriangleList;
-    uint32_t count = 0;      // vertices or indices
-    uint32_t start = 0;      // first vertex or first index
+    uint32_t count = 0;      // indices
+    uint32_t start = 0;      // first index
     int32_t baseVertex = 0;
     ShaderProgramId program = ShaderProgramId::Main;
     bool depthTest = true;
-    std::vector<uint8_t> vertices;   // vertex buffer contents at draw time
-    std::vector<uint8_t> indices;    // index buffer contents at draw time
-    std::vector<uint8_t> constants;  // constant buffer contents at draw time
+    std::vector<uint8_t> vertices;   // the element's ColorVertex records
+    std::vector<uint8_t> indices;    // its indices, counted from its first vertex
+    std::vector<uint8_t> constants;  // one ObjectConstants record, matrices transposed
 
     template <typename T>
     std::vector<T> As(const std::vector<uint8_t>& bytes) const
@@ -41,9 +44,15 @@ struct RecordedText {
 
 class RecordingDrawTarget final : public DrawTarget {
 public:
+    // One entry per element drawn (kept only with snapshots).
     std::vector<RecordedDraw> draws;
     std::vector<RecordedText> texts;
+    // Calls of Upload, of DrawIndexed and DrawTexts together, and text lines drawn.
     uint32_t uploadCount = 0;
+    uint32_t drawCallCount = 0;
+    uint32_t textCount = 0;
+    // Text batches drawn: each writes the text library's own vertex buffer once.
+    uint32_t textBatchCount = 0;
     // When set, every Upload fails with this code (negative) and writes nothing.
     int32_t failUploadsWith = 0;
     // The code a successful Upload returns (0 or a positive success code).
@@ -52,6 +61,9 @@ public:
     std::vector<std::string> calls;
     // When false, recording keeps only counts (no buffer snapshots): for benchmarks.
     bool keepSnapshots = true;
+
+    // Buffer writes of everything recorded: the uploads and one per text batch.
+    uint32_t BufferWrites() const { return uploadCount + textBatchCount; }
 
     int32_t Upload(SharedBuffer buffer, const void* data, uint32_t byteCount) override
     {
@@ -72,83 +84,126 @@ public:
         }
         return uploadSuccessCode;
     }
-    void SetTopology(Topology topology) override
+    void BindShapeState(ShaderProgramId program, Topology topology, bool depthTest) override
     {
+        program_ = program;
         topology_ = topology;
+        depthTest_ = depthTest;
         if (keepSnapshots)
-            Log(topology == Topology::LineList ? "SetTopology LineList" : "SetTopology TriangleList");
-    }
-    void Draw(uint32_t vertexCount, uint32_t startVertex) override
-    {
-        if (keepSnapshots)
-            Log("Draw " + std::to_string(vertexCount) + " " + std::to_string(startVertex));
-        Record(false, vertexCount, startVertex, 0);
+            Log(std::string("BindShapeState ") +
+                (program == ShaderProgramId::Main   ? "Main"
+                 : program == ShaderProgramId::Test ? "Test"
+                                                    : "Plain") +
+                (topology == Topology::LineList ? " LineList" : " TriangleList") +
+                (depthTest ? " on" : " off"));
     }
     void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override
     {
-        if (keepSnapshots)
-            Log("DrawIndexed " + std::to_string(indexCount) + " " + std::to_string(startIndex) +
-                " " + std::to_string(baseVertex));
-        Record(true, indexCount, startIndex, baseVertex);
+        ++drawCallCount;
+        if (!keepSnapshots) return;
+        Log("DrawIndexed " + std::to_string(indexCount) + " " + std::to_string(startIndex) + " " +
+            std::to_string(baseVertex));
+        ReadBackElements(indexCount, startIndex, baseVertex);
     }
-    void BindProgram(ShaderProgramId program) override
+    void DrawTexts(const TextLine* lines, uint32_t count) override
     {
-        program_ = program;
-        if (keepSnapshots)
-            Log(program == ShaderProgramId::Main   ? "BindProgram Main"
-                : program == ShaderProgramId::Test ? "BindProgram Test"
-                                                   : "BindProgram Plain");
-    }
-    void SetDepthTest(bool enabled) override
-    {
-        depthTest_ = enabled;
-        if (keepSnapshots) Log(enabled ? "SetDepthTest on" : "SetDepthTest off");
-    }
-    void DrawString(const wchar_t* text, float size, float x, float y, uint32_t color,
-                    uint32_t flags) override
-    {
-        if (keepSnapshots) {
-            Log("DrawString");
-            texts.push_back(RecordedText{text ? text : L"", size, x, y, color, flags});
-        } else {
-            ++textCount;
-        }
+        ++drawCallCount;
+        if (count > 0) ++textBatchCount;
+        textCount += count;
+        if (!keepSnapshots) return;
+        Log("DrawTexts " + std::to_string(count));
+        for (uint32_t i = 0; i < count; ++i)
+            texts.push_back(RecordedText{lines[i].text, lines[i].size, lines[i].x, lines[i].y,
+                                         lines[i].color, lines[i].flags});
     }
 
-    // The state the next draw would be recorded with.
-    ShaderProgramId BoundProgram() const { return program_; }
-    bool DepthTestEnabled() const { return depthTest_; }
-
-    uint32_t textCount = 0;
-    uint32_t drawCount = 0;
     void Clear()
     {
         draws.clear();
         texts.clear();
         calls.clear();
-        uploadCount = 0;
-        drawCount = 0;
-        textCount = 0;
+        uploadCount = drawCallCount = textCount = textBatchCount = 0;
     }
 
 private:
     void Log(std::string call) { calls.push_back(std::move(call)); }
-    void Record(bool indexed, uint32_t count, uint32_t start, int32_t baseVertex)
+
+    // Splits a draw into the elements its primitives belong to (runs of primitives whose first
+    // vertex names the same element) and rebuilds each element's own data from the uploads.
+    void ReadBackElements(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex)
     {
-        ++drawCount;
-        if (!keepSnapshots) return;
+        RecordedDraw probe;
+        const auto vertices = probe.As<ElementVertex>(vertices_);
+        const auto indices = probe.As<uint32_t>(indices_);
+        const uint32_t perPrimitive = topology_ == Topology::LineList ? 2 : 3;
+        auto vertexAt = [&](uint32_t i) -> const ElementVertex* {
+            if (i >= indices.size()) return nullptr;
+            const int64_t v = static_cast<int64_t>(indices[i]) + baseVertex;
+            return v >= 0 && v < static_cast<int64_t>(vertices.size()) ? &vertices[size_t(v)]
+                                                                      : nullptr;
+        };
+        const uint32_t end = startIndex + indexCount;
+        for (uint32_t i = startIndex; i < end;) {
+            const ElementVertex* first = vertexAt(i);
+            if (first == nullptr) return;
+            const uint32_t element = first->element;
+            uint32_t runEnd = i;
+            while (runEnd < end && vertexAt(runEnd) && vertexAt(runEnd)->element == element)
+                runEnd += perPrimitive;
+            runEnd = runEnd > end ? end : runEnd;
+            draws.push_back(ElementDraw(element, vertices, indices, i, runEnd, baseVertex));
+            i = runEnd;
+        }
+    }
+
+    RecordedDraw ElementDraw(uint32_t element, const std::vector<ElementVertex>& vertices,
+                             const std::vector<uint32_t>& indices, uint32_t from, uint32_t to,
+                             int32_t baseVertex) const
+    {
         RecordedDraw d;
-        d.indexed = indexed;
         d.topology = topology_;
-        d.count = count;
-        d.start = start;
-        d.baseVertex = baseVertex;
         d.program = program_;
         d.depthTest = depthTest_;
-        d.vertices = vertices_;
-        d.indices = indices_;
-        d.constants = constants_;
-        draws.push_back(std::move(d));
+        d.count = to - from;
+        // The element's vertices are the ones that name it; they are stored together.
+        size_t firstVertex = vertices.size(), lastVertex = 0;
+        for (size_t v = 0; v < vertices.size(); ++v)
+            if (vertices[v].element == element) {
+                if (firstVertex == vertices.size()) firstVertex = v;
+                lastVertex = v + 1;
+            }
+        std::vector<ColorVertex> own;
+        for (size_t v = firstVertex; v < lastVertex; ++v) {
+            const ElementVertex& e = vertices[v];
+            own.push_back(ColorVertex{e.x, e.y, e.z, e.r, e.g, e.b, e.a});
+        }
+        std::vector<uint32_t> ownIndices;
+        for (uint32_t i = from; i < to; ++i)
+            ownIndices.push_back(static_cast<uint32_t>(
+                static_cast<int64_t>(indices[i]) + baseVertex - static_cast<int64_t>(firstVertex)));
+        d.vertices.resize(own.size() * sizeof(ColorVertex));
+        if (!own.empty()) std::memcpy(d.vertices.data(), own.data(), d.vertices.size());
+        d.indices.resize(ownIndices.size() * sizeof(uint32_t));
+        if (!ownIndices.empty()) std::memcpy(d.indices.data(), ownIndices.data(), d.indices.size());
+
+        // The element's world matrix and tint travel with its vertices, its view and projection
+        // in the camera slot the vertices name.
+        DrawList::FrameConstants cameras{};
+        if (firstVertex < lastVertex && constants_.size() == sizeof cameras) {
+            std::memcpy(&cameras, constants_.data(), sizeof cameras);
+            const ElementVertex& first = vertices[firstVertex];
+            const auto slot = static_cast<uint32_t>(first.camera);
+            Matrix world;
+            for (int row = 0; row < 4; ++row)
+                world.r[row] = Vector{first.world[row].x, first.world[row].y, first.world[row].z,
+                                      first.world[row].w};
+            const ObjectConstants constants{
+                MatrixTranspose(world), slot < DrawList::MaxCameras ? cameras.view[slot] : Matrix{},
+                slot < DrawList::MaxCameras ? cameras.projection[slot] : Matrix{}, first.tint};
+            d.constants.resize(sizeof constants);
+            std::memcpy(d.constants.data(), &constants, sizeof constants);
+        }
+        return d;
     }
 
     std::vector<uint8_t> vertices_, indices_, constants_;

@@ -6,7 +6,6 @@
 #include "base/settings.h"
 #include "gfx/d3d11_draw_target_win32.h"
 #include "gfx/graphics_device_win32.h"
-#include "gfx/primitives.h"
 #include "gfx/scene_matrices.h"
 
 #include <memory>
@@ -15,11 +14,10 @@ SceneBuffersRecord SceneBuffers;
 
 namespace {
 
-static_assert(VertexBufferBytes == 512 * sizeof(ColorVertex));
-static_assert(IndexBufferBytes == 512 * sizeof(uint32_t));
-static_assert(ConstantBufferBytes == sizeof(ObjectConstants));
+// Constant buffers are sized in whole 16-byte registers.
+static_assert(ConstantBufferBytes % 16 == 0);
 
-constexpr UINT VertexStride = sizeof(ColorVertex);
+constexpr UINT VertexStride = sizeof(ElementVertex);
 
 std::unique_ptr<D3D11DrawTarget> ProgramDrawTarget;
 
@@ -76,15 +74,18 @@ ResultCode LoadStartingGraphics()
         GraphicsDevice.context, SceneBuffers.vertexBuffer, SceneBuffers.indexBuffer,
         SceneBuffers.constantBuffer, GraphicsDevice.DepthEnabledState,
         GraphicsDevice.DepthDisabledState});
-    SetActiveDrawTarget(ProgramDrawTarget.get());
 
     ConsoleWrite(L"done\n");
     return 0;
 }
 
+int32_t SubmitFrame(const DrawList& list)
+{
+    if (ProgramDrawTarget == nullptr) return E_FAIL;
+    return SubmitDrawList(list, *ProgramDrawTarget);
+}
+
 void ReleaseProgramDrawTarget()
 {
-    if (ProgramDrawTarget == nullptr) return;
     ProgramDrawTarget.reset();
-    SetActiveDrawTarget(nullptr);
 }

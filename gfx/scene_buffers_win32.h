@@ -1,9 +1,10 @@
-// The three small dynamic buffers every draw streams through, the last start-up stage that
-// creates them (with the scene matrices), and the program's Direct3D draw target over them.
-// Windows-only.
+// The three dynamic buffers the frame's gathered vertices, indices and constants are written to
+// once per frame, the last start-up stage that creates them (with the scene matrices), and the
+// program's Direct3D draw target over them. Windows-only.
 #pragma once
 
 #include "base/result_code.h"
+#include "gfx/draw_list.h"
 
 #include <d3d11.h>
 #include <wrl/client.h>
@@ -16,21 +17,25 @@ struct SceneBuffersRecord {
 
 extern SceneBuffersRecord SceneBuffers;
 
-// Room for 512 ColorVertex, 512 32-bit indices and one ObjectConstants record.
-constexpr UINT VertexBufferBytes = 14336;
-constexpr UINT IndexBufferBytes = 2048;
-constexpr UINT ConstantBufferBytes = 208;
+// Room for a whole frame of the draw list: its vertices, indices and constants.
+constexpr UINT VertexBufferBytes = DrawList::MaxVertices * sizeof(ElementVertex);
+constexpr UINT IndexBufferBytes = DrawList::MaxIndices * sizeof(uint32_t);
+constexpr UINT ConstantBufferBytes = sizeof(DrawList::FrameConstants);
 constexpr DXGI_FORMAT IndexFormat = DXGI_FORMAT_R32_UINT;
 
 // A dynamic, CPU-writable buffer description of the given size and bind flags.
 D3D11_BUFFER_DESC DynamicBufferDescription(UINT byteWidth, UINT bindFlags);
 
-// Creates and binds the buffers, builds the scene matrices for the window and makes the Direct3D
-// draw target the active one. 0, or the failing creation's result code after its failure has been
-// reported.
+// Creates and binds the buffers, builds the scene matrices for the window and creates the
+// program's Direct3D draw target over the buffers. 0, or the failing creation's result code after
+// its failure has been reported.
 ResultCode LoadStartingGraphics();
 
-// Vertex buffer at slot 0 (stride 28, offset 0), index buffer (32-bit, offset 0), constant buffer
+// Submits the frame's draw list to the program's draw target (SubmitDrawList). Before
+// LoadStartingGraphics or after the target is gone nothing is drawn and the result is E_FAIL.
+int32_t SubmitFrame(const DrawList& list);
+
+// Vertex buffer at slot 0 (stride 116, offset 0), index buffer (32-bit, offset 0), constant buffer
 // at vertex-shader slot 0.
 void BindSceneBuffers(ID3D11DeviceContext* context, const SceneBuffersRecord& buffers);
 

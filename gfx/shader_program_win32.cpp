@@ -3,6 +3,7 @@
 
 #include "base/debug_console.h"
 #include "base/error_report.h"
+#include "gfx/draw_list.h"
 #include "gfx/graphics_device_win32.h"
 
 #include <d3dcompiler.h>
@@ -24,12 +25,29 @@ constexpr char PixelEntryPoint[] = "PShader";
 constexpr char VertexTarget[] = "vs_4_0";
 constexpr char PixelTarget[] = "ps_4_0";
 
-// The layout of ColorVertex: a position of three floats, then a colour of four.
-const D3D11_INPUT_ELEMENT_DESC ColorVertexLayout[] = {
+// The layout of ElementVertex: a position of three floats, a colour of four, the element's world
+// matrix as four rows, its tint, its camera slot and its number. A shader need not read them all
+// (none reads the number).
+const D3D11_INPUT_ELEMENT_DESC ElementVertexLayout[] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
     {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
      D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"WORLD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
+     D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"WORLD", 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
+     D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"WORLD", 2, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
+     D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"WORLD", 3, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
+     D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"TINT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
+     D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"CAMERA", 0, DXGI_FORMAT_R32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
+     D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"ELEMENT", 0, DXGI_FORMAT_R32_UINT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
+     D3D11_INPUT_PER_VERTEX_DATA, 0},
 };
+static_assert(sizeof(ElementVertex) == 116, "the layout above covers every field");
 
 }  // namespace
 
@@ -66,8 +84,8 @@ bool LoadShaderProgramFromFile(const wchar_t* path, ShaderProgram& program)
                                         &program.vertexShader);
     if (StepFailed(ErrorCode::CreateShaderFailed, result)) return false;
 
-    result = device->CreateInputLayout(ColorVertexLayout,
-                                       static_cast<UINT>(std::size(ColorVertexLayout)),
+    result = device->CreateInputLayout(ElementVertexLayout,
+                                       static_cast<UINT>(std::size(ElementVertexLayout)),
                                        vertexCode->GetBufferPointer(),
                                        vertexCode->GetBufferSize(), &program.inputLayout);
     if (StepFailed(ErrorCode::InputLayoutFailed, result)) return false;

@@ -1,6 +1,6 @@
 // The controller diagram: controller 0's body, fourteen buttons, triggers and bumpers from the
-// panel shape, then the two stick wells and knobs as discs. The discs stream their own geometry,
-// so they come after the last shape element. Portable: draws through the seam.
+// panel shape, then the two stick wells and knobs as discs over them. Portable: appends to the
+// frame's draw list.
 #include "hud/controller_panel.h"
 
 #include "gfx/colors.h"
@@ -100,7 +100,7 @@ const DiscGeometry Disc;
 
 }  // namespace
 
-void DrawDisc(float radiusX, float radiusY, float centreX, float centreY, DrawTarget& target,
+void DrawDisc(DrawList& list, float radiusX, float radiusY, float centreX, float centreY,
               Color vertexColour, Color tint)
 {
     ColorVertex vertices[DiscVertexCount];
@@ -109,37 +109,30 @@ void DrawDisc(float radiusX, float radiusY, float centreX, float centreY, DrawTa
     for (int k = 0; k <= DiscSlices; ++k)
         vertices[k + 1] = ColorVertex{Disc.rimX[k], Disc.rimY[k], 0.0f, vertexColour.x,
                                       vertexColour.y, vertexColour.z, vertexColour.w};
-    static_assert(sizeof(vertices) == 1176);
-    target.Upload(SharedBuffer::Vertex, vertices, sizeof(vertices));
-
-    static_assert(sizeof(Disc.indices) == 480);
-    target.Upload(SharedBuffer::Index, Disc.indices, sizeof(Disc.indices));
 
     // The fan runs counter-clockwise; mirroring x makes it clockwise, the front-facing winding.
     const Matrix world = ScaleTranslation(-radiusX, radiusY, centreX, centreY);
-    SetObjectConstants(world, ScreenView, ScreenProjection, target, tint);
-    target.SetTopology(Topology::TriangleList);
-    target.DrawIndexed(DiscIndexCount, 0, 0);
+    list.AddElement(Topology::TriangleList, vertices, DiscVertexCount, Disc.indices,
+                    DiscIndexCount, world, ScreenView, ScreenProjection, tint);
 }
 
-void DrawControllerPanel(float x, float y)
+void DrawControllerPanel(DrawList& list, float x, float y)
 {
-    DrawTarget& target = ActiveDrawTarget();
-    DrawPanelElements(ControllerElements, static_cast<int>(std::size(ControllerElements)), x, y,
-                      target);
+    DrawPanelElements(list, ControllerElements, static_cast<int>(std::size(ControllerElements)), x,
+                      y);
 
     const ControllerBlock& pad = Controllers[0];
     const float wellY = DiscCentre(y, WellOffsetY);
-    DrawDisc(WellRadius, WellRadius, DiscCentre(x, LeftWellOffsetX), wellY, target, PanelGrey,
+    DrawDisc(list, WellRadius, WellRadius, DiscCentre(x, LeftWellOffsetX), wellY, PanelGrey,
              White);
-    DrawDisc(WellRadius, WellRadius, DiscCentre(x, RightWellOffsetX), wellY, target, PanelGrey,
+    DrawDisc(list, WellRadius, WellRadius, DiscCentre(x, RightWellOffsetX), wellY, PanelGrey,
              White);
-    DrawDisc(KnobRadius, KnobRadius,
+    DrawDisc(list, KnobRadius, KnobRadius,
              DiscCentre(x, LeftWellOffsetX, KnobTravel * pad.leftStickX.change),
-             DiscCentre(y, WellOffsetY, KnobTravel * pad.leftStickY.change), target,
+             DiscCentre(y, WellOffsetY, KnobTravel * pad.leftStickY.change),
              ControlStateColor(pad[LeftStickButtonSlot]), White);
-    DrawDisc(KnobRadius, KnobRadius,
+    DrawDisc(list, KnobRadius, KnobRadius,
              DiscCentre(x, RightWellOffsetX, KnobTravel * pad.rightStickX.change),
-             DiscCentre(y, WellOffsetY, KnobTravel * pad.rightStickY.change), target,
+             DiscCentre(y, WellOffsetY, KnobTravel * pad.rightStickY.change),
              ControlStateColor(pad[RightStickButtonSlot]), White);
 }

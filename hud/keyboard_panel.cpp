@@ -1,6 +1,7 @@
 // The keyboard diagram: a constant table of 86 keys in six rows, drawn in table order. The seven
 // keys where a QWERTY keyboard has W, A, S, D, E, left Shift and the space bar show the keyboard
-// controls of those names, whatever keys they are bound to. Portable: draws on ActiveDrawTarget().
+// controls of those names, whatever keys they are bound to. Portable: appends to the frame's
+// draw list.
 #include "hud/keyboard_panel.h"
 
 #include "hud/panel_elements.h"
@@ -112,8 +113,7 @@ static_assert(std::size(KeyboardElements) == 86);
 
 }  // namespace
 
-void DrawKeyboardPanel(float x, float y)
+void DrawKeyboardPanel(DrawList& list, float x, float y)
 {
-    DrawPanelElements(KeyboardElements, static_cast<int>(std::size(KeyboardElements)), x, y,
-                      ActiveDrawTarget());
+    DrawPanelElements(list, KeyboardElements, static_cast<int>(std::size(KeyboardElements)), x, y);
 }

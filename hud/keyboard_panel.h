@@ -1,6 +1,8 @@
 // The keyboard diagram of the input display: 86 keys, seven of them tinted by the state of the
-// keyboard controls named after them. Portable: draws on ActiveDrawTarget().
+// keyboard controls named after them. Portable.
 #pragma once
 
-// Draws the diagram with its panel origin at screen-space pixel (x, y).
-void DrawKeyboardPanel(float x, float y);
+#include "gfx/draw_list.h"
+
+// Draws the diagram into the list with its panel origin at screen-space pixel (x, y).
+void DrawKeyboardPanel(DrawList& list, float x, float y);

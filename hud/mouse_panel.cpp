@@ -1,5 +1,6 @@
 // The mouse diagram: left, middle and right buttons tinted by the mouse-button controls, and a
-// grey body below them. Wheel and motion are not shown. Portable: draws on ActiveDrawTarget().
+// grey body below them. Wheel and motion are not shown. Portable: appends to the frame's draw
+// list.
 #include "hud/mouse_panel.h"
 
 #include "hud/panel_elements.h"
@@ -18,8 +19,7 @@ constexpr PanelElement MouseElements[] = {
 
 }  // namespace
 
-void DrawMousePanel(float x, float y)
+void DrawMousePanel(DrawList& list, float x, float y)
 {
-    DrawPanelElements(MouseElements, static_cast<int>(std::size(MouseElements)), x, y,
-                      ActiveDrawTarget());
+    DrawPanelElements(list, MouseElements, static_cast<int>(std::size(MouseElements)), x, y);
 }

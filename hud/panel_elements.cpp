@@ -1,5 +1,5 @@
 // Shared pieces of the input panels: the panel shape, element placement and drawing, and the
-// colour of a control's state. Portable: draws through the seam.
+// colour of a control's state. Portable: elements go to the frame's draw list.
 #include "hud/panel_elements.h"
 
 #include "gfx/colors.h"
@@ -35,14 +35,28 @@ const ColorVertex PanelShape::vertices[PanelShape::VertexCount] = {
     WhiteVertex(1.44f, -1.0f),
 };
 
-// Both sub-shapes wind clockwise with +y up, the front-facing winding.
-const uint32_t PanelShape::indices[PanelShape::IndexCount] = {
-    0, 2, 1, 0, 3, 2,                                                    // unit quad
-    4, 5, 6, 4, 6, 7, 4, 7, 8, 4, 8, 11, 11, 8, 9, 11, 9, 10,            // controller silhouette
-};
-
 static_assert(sizeof(PanelShape::vertices) == 336);
 static_assert(sizeof(PanelShape::indices) == 96);
+
+namespace {
+
+// Each sub-shape's indices counted from its own first vertex, as an element carries them.
+struct SubShapeIndices {
+    uint32_t quad[6];
+    uint32_t silhouette[18];
+    constexpr SubShapeIndices() : quad{}, silhouette{}
+    {
+        constexpr PanelSubShapeRange q = PanelShape::Range(PanelSubShape::UnitQuad);
+        constexpr PanelSubShapeRange s = PanelShape::Range(PanelSubShape::ControllerSilhouette);
+        for (uint32_t i = 0; i < q.indexCount; ++i)
+            quad[i] = PanelShape::indices[q.startIndex + i] - q.firstVertex;
+        for (uint32_t i = 0; i < s.indexCount; ++i)
+            silhouette[i] = PanelShape::indices[s.startIndex + i] - s.firstVertex;
+    }
+};
+constexpr SubShapeIndices OwnIndices;
+
+}  // namespace
 
 Color ControlStateColor(ControlState state)
 {
@@ -77,14 +91,6 @@ Color ElementTint(const PanelElement& element)
     return element.fixedTint;
 }
 
-void UploadPanelShape(DrawTarget& target)
-{
-    // A failed upload leaves the buffer as it was; the panel draws on regardless.
-    target.Upload(SharedBuffer::Vertex, PanelShape::vertices, sizeof(PanelShape::vertices));
-    target.Upload(SharedBuffer::Index, PanelShape::indices, sizeof(PanelShape::indices));
-    target.SetTopology(Topology::TriangleList);
-}
-
 Matrix ScaleTranslation(float sx, float sy, float tx, float ty)
 {
     Matrix scale = MatrixIdentity();
@@ -105,19 +111,19 @@ Matrix ElementWorldMatrix(const PanelElement& element, const Matrix& base)
     return MatrixMultiply(local, base);
 }
 
-void DrawPanelElement(const PanelElement& element, const Matrix& base, DrawTarget& target)
+void DrawPanelElement(DrawList& list, const PanelElement& element, const Matrix& base)
 {
     const Matrix world = ElementWorldMatrix(element, base);
-    // A failed constant upload is not reported: the draw goes on with the previous constants.
-    SetObjectConstants(world, ScreenView, ScreenProjection, target, ElementTint(element));
     const PanelSubShapeRange range = PanelShape::Range(element.shape);
-    target.DrawIndexed(range.indexCount, range.startIndex, 0);
+    const uint32_t* indices =
+        element.shape == PanelSubShape::UnitQuad ? OwnIndices.quad : OwnIndices.silhouette;
+    list.AddElement(Topology::TriangleList, PanelShape::vertices + range.firstVertex,
+                    range.vertexCount, indices, range.indexCount, world, ScreenView,
+                    ScreenProjection, ElementTint(element));
 }
 
-void DrawPanelElements(const PanelElement* elements, int count, float x, float y,
-                       DrawTarget& target)
+void DrawPanelElements(DrawList& list, const PanelElement* elements, int count, float x, float y)
 {
-    UploadPanelShape(target);
     ObjectWorld = PanelBaseMatrix(x, y);
-    for (int i = 0; i < count; ++i) DrawPanelElement(elements[i], ObjectWorld, target);
+    for (int i = 0; i < count; ++i) DrawPanelElement(list, elements[i], ObjectWorld);
 }

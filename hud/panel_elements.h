@@ -1,10 +1,9 @@
-// What the three input panels share: the small shape every panel streams into the shared buffers
-// (a unit quad and a controller silhouette), the element record and its placement in panel units,
-// the fixed grey, and the colour that shows a control's state. Portable: draws through the seam.
+// What the three input panels share: the small shape their elements are cut from (a unit quad and
+// a controller silhouette), the element record and its placement in panel units, the fixed grey,
+// and the colour that shows a control's state. Portable: elements go to the frame's draw list.
 #pragma once
 
-#include "gfx/draw_target.h"
-#include "gfx/primitives.h"
+#include "gfx/draw_list.h"
 #include "gfx/vector_math.h"
 #include "input/controls.h"
 
@@ -22,23 +21,31 @@ enum class PanelSubShape : uint8_t {
     ControllerSilhouette,  // a controller outline centred on its origin, notch at the top
 };
 
+// Where a sub-shape lies in the panel shape: its index range, and the vertices those indices
+// refer to.
 struct PanelSubShapeRange {
     uint32_t indexCount;
     uint32_t startIndex;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
 };
 
-// The geometry written into the shared vertex and index buffers before a panel draws. Its
-// vertices are white: an element's colour comes from the tint alone.
+// The geometry every panel element is cut from. Its vertices are white: an element's colour comes
+// from the tint alone.
 struct PanelShape {
     static constexpr int VertexCount = 12;
     static constexpr int IndexCount = 24;
     static const ColorVertex vertices[VertexCount];
-    static const uint32_t indices[IndexCount];
+    // Both sub-shapes wind clockwise with +y up, the front-facing winding.
+    static constexpr uint32_t indices[IndexCount] = {
+        0, 2, 1, 0, 3, 2,                                                // unit quad
+        4, 5, 6, 4, 6, 7, 4, 7, 8, 4, 8, 11, 11, 8, 9, 11, 9, 10,        // controller silhouette
+    };
 
     static constexpr PanelSubShapeRange Range(PanelSubShape shape)
     {
-        return shape == PanelSubShape::UnitQuad ? PanelSubShapeRange{6, 0}
-                                                : PanelSubShapeRange{18, 6};
+        return shape == PanelSubShape::UnitQuad ? PanelSubShapeRange{6, 0, 0, 4}
+                                                : PanelSubShapeRange{18, 6, 4, 8};
     }
 };
 
@@ -90,10 +97,6 @@ Color ControlStateColor(const InputControl& control);
 // The element's tint as it stands now.
 Color ElementTint(const PanelElement& element);
 
-// Streams the panel shape into the shared vertex and index buffers and selects a triangle list.
-// A failed upload is skipped: the panel still draws, with whatever the buffer holds.
-void UploadPanelShape(DrawTarget& target);
-
 // Scale(sx, sy, 1) x Translation(tx, ty, 0).
 Matrix ScaleTranslation(float sx, float sy, float tx, float ty);
 
@@ -103,11 +106,10 @@ Matrix PanelBaseMatrix(float x, float y);
 // The element's world matrix: its own placement in panel units followed by the base matrix.
 Matrix ElementWorldMatrix(const PanelElement& element, const Matrix& base);
 
-// Sets the element's constants (screen view and projection, its tint) and draws its index range
-// from the panel shape that must be the latest upload.
-void DrawPanelElement(const PanelElement& element, const Matrix& base, DrawTarget& target);
+// Appends the element: its sub-shape of the panel shape, moved by its world matrix with the screen
+// view and projection, coloured by its tint.
+void DrawPanelElement(DrawList& list, const PanelElement& element, const Matrix& base);
 
-// The common body of a panel: upload the shape, keep the base matrix in ObjectWorld, draw every
-// element of the table in order.
-void DrawPanelElements(const PanelElement* elements, int count, float x, float y,
-                       DrawTarget& target);
+// The common body of a panel: keep the base matrix in ObjectWorld, draw every element of the
+// table in order.
+void DrawPanelElements(DrawList& list, const PanelElement* elements, int count, float x, float y);

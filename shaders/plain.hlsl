@@ -2,20 +2,28 @@
 // vertex colour times the tint, so white vertices take the tint and a white tint keeps the vertex
 // colours.
 
-// Matrices arrive transposed, so the default column-major packing reads them back as the
-// row-vector matrices they were on the CPU.
-cbuffer ObjectConstants : register(b0)
+// Every element of the frame is drawn together with others, so what used to be its own constant
+// record travels with its vertices: the world matrix (as rows, the matrix the program computed),
+// the tint and the camera slot. The views and projections of the frame's two cameras come from
+// the constant buffer, transposed there so the default column-major packing reads them back as
+// the row-vector matrices they were on the CPU. The product is taken in the same order as
+// always: world, then view, then projection.
+cbuffer FrameConstants : register(b0)
 {
-    float4x4 World;
-    float4x4 View;
-    float4x4 Projection;
-    float4 Tint;
+    float4x4 View[2];
+    float4x4 Projection[2];
 };
 
 struct VertexInput
 {
     float3 position : POSITION;
     float4 color : COLOR;
+    float4 world0 : WORLD0;
+    float4 world1 : WORLD1;
+    float4 world2 : WORLD2;
+    float4 world3 : WORLD3;
+    float4 tint : TINT;
+    float camera : CAMERA;  // 0 or 1
 };
 
 struct PixelInput
@@ -27,11 +35,20 @@ struct PixelInput
 PixelInput VShader(VertexInput input)
 {
     PixelInput output;
+    float4x4 world = float4x4(input.world0, input.world1, input.world2, input.world3);
+    // The compiler in use cannot index the arrays with a value read at run time: pick by branch.
+    float4x4 view = View[0];
+    float4x4 projection = Projection[0];
+    if (input.camera > 0.5f)
+    {
+        view = View[1];
+        projection = Projection[1];
+    }
     float4 position = float4(input.position, 1.0f);
-    position = mul(position, World);
-    position = mul(position, View);
-    output.position = mul(position, Projection);
-    output.color = input.color * Tint;
+    position = mul(position, world);
+    position = mul(position, view);
+    output.position = mul(position, projection);
+    output.color = input.color * input.tint;
     return output;
 }
 

@@ -1,6 +1,6 @@
-// Drawing a string with a font of the text library: glyph quads laid out from the atlas metrics,
-// written straight into the mapped dynamic vertex buffer and drawn with the font's own pipeline
-// state. Windows-only.
+// Drawing text with a font of the text library: glyph quads laid out from the atlas metrics into
+// the font's queue, then written to its dynamic vertex buffer with one map and drawn with one draw
+// and the font's own pipeline state. Windows-only.
 #include "textlib/textlib_win32.h"
 
 #include "textlib/glyph_atlas_win32.h"
@@ -83,42 +83,6 @@ float SnapToPixel(float value)
     return std::floor(value + 0.5f);
 }
 
-// Streams glyph quads into the mapped vertex buffer and draws each full batch.
-class QuadWriter {
-public:
-    QuadWriter(ID3D11DeviceContext* context, ID3D11Buffer* buffer) : context_(context), buffer_(buffer) {}
-    ~QuadWriter() { Flush(); }
-
-    // False when the buffer cannot be mapped; the rest of the string is then skipped.
-    bool Add(const GlyphVertex (&quad)[VerticesPerGlyph])
-    {
-        if (count_ + VerticesPerGlyph > GlyphBatchVertices) Flush();
-        if (!mapped_) {
-            D3D11_MAPPED_SUBRESOURCE mapping{};
-            if (FAILED(context_->Map(buffer_, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapping))) return false;
-            mapped_ = static_cast<GlyphVertex*>(mapping.pData);
-        }
-        std::memcpy(mapped_ + count_, quad, sizeof(quad));
-        count_ += VerticesPerGlyph;
-        return true;
-    }
-
-    void Flush()
-    {
-        if (!mapped_) return;
-        context_->Unmap(buffer_, 0);
-        mapped_ = nullptr;
-        if (count_) context_->Draw(count_, 0);
-        count_ = 0;
-    }
-
-private:
-    ID3D11DeviceContext* context_;
-    ID3D11Buffer* buffer_;
-    GlyphVertex* mapped_ = nullptr;
-    uint32_t count_ = 0;
-};
-
 }  // namespace
 
 GlyphFont::GlyphFont() = default;
@@ -140,21 +104,8 @@ void GlyphFont::MeasureString(const wchar_t* text, float size, float& width, flo
     height = static_cast<float>(lines * face.lineHeight) * scale;
 }
 
-void GlyphFont::DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x,
-                           float y, uint32_t color, uint32_t flags)
+void GlyphFont::BindDrawState(ID3D11DeviceContext* context)
 {
-    if (!context || !text || !(size > 0.0f) || !std::isfinite(size) || !std::isfinite(x) ||
-        !std::isfinite(y))
-        return;
-    D3D11_VIEWPORT viewport{};
-    UINT viewportCount = 1;
-    context->RSGetViewports(&viewportCount, &viewport);
-    if (viewportCount == 0 || viewport.Width <= 0.0f || viewport.Height <= 0.0f) return;
-
-    SavedPipelineState saved;
-    const bool restore = (flags & TextRestoreState) != 0;
-    if (restore) saved.Save(context);
-
     // Every piece of state the draw needs is set here, so nothing depends on what was bound.
     context->IASetInputLayout(inputLayout_.Get());
     context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
@@ -171,6 +122,51 @@ void GlyphFont::DrawString(ID3D11DeviceContext* context, const wchar_t* text, fl
     context->OMSetBlendState(blendState_.Get(), nullptr, 0xFFFFFFFF);
     context->OMSetDepthStencilState(depthStencilState_.Get(), 0);
     context->RSSetState(rasterizerState_.Get());
+}
+
+void GlyphFont::DrawQueuedGlyphs(ID3D11DeviceContext* context)
+{
+    const uint32_t count = queuedVertices_;
+    queuedVertices_ = 0;
+    if (count == 0) return;
+    D3D11_MAPPED_SUBRESOURCE mapping{};
+    if (FAILED(context->Map(vertexBuffer_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapping))) return;
+    std::memcpy(mapping.pData, queue_, count * sizeof(GlyphVertex));
+    context->Unmap(vertexBuffer_.Get(), 0);
+    context->Draw(count, 0);
+}
+
+void GlyphFont::DrawQueued(ID3D11DeviceContext* context)
+{
+    if (!context || queuedStrings_ == 0) return;
+    queuedStrings_ = 0;
+    BindDrawState(context);
+    DrawQueuedGlyphs(context);
+}
+
+void GlyphFont::DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x,
+                           float y, uint32_t color, uint32_t flags)
+{
+    if (!context) return;
+    SavedPipelineState saved;
+    const bool restore = (flags & TextRestoreState) != 0;
+    if (restore) saved.Save(context);
+    QueueString(context, text, size, x, y, color, flags);
+    DrawQueued(context);
+    if (restore) saved.Restore(context);
+}
+
+void GlyphFont::QueueString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x,
+                            float y, uint32_t color, uint32_t flags)
+{
+    if (!context || !text || !(size > 0.0f) || !std::isfinite(size) || !std::isfinite(x) ||
+        !std::isfinite(y))
+        return;
+    D3D11_VIEWPORT viewport{};
+    UINT viewportCount = 1;
+    context->RSGetViewports(&viewportCount, &viewport);
+    if (viewportCount == 0 || viewport.Width <= 0.0f || viewport.Height <= 0.0f) return;
+    ++queuedStrings_;
 
     const AtlasFace& face = atlas_->FaceFor(size);
     const float scale = size / static_cast<float>(face.pixelSize);
@@ -186,52 +182,50 @@ void GlyphFont::DrawString(ID3D11DeviceContext* context, const wchar_t* text, fl
         top -= (flags & TextBottom) ? height : height * 0.5f;
     }
 
-    {
-        QuadWriter writer(context, buffer);
-        bool drawing = true;
-        for (const wchar_t* line = text; drawing; top += lineHeight) {
-            float left = x;
-            if (flags & HorizontalFlags) {
-                const float width = MeasureLine(face, line, scale);
-                left -= (flags & TextRight) ? width : width * 0.5f;
-            }
-            // Whole-pixel line origins put texel centres on pixel centres at the atlas sizes.
-            float penX = SnapToPixel(left);
-            const float lineTop = SnapToPixel(top);
-            const wchar_t* character = line;
-            for (; *character && *character != L'\n'; ++character) {
-                const GlyphCell& cell = GlyphAtlas::CellOf(face, *character);
-                if (cell.inked) {
-                    const float x0 = penX + static_cast<float>(cell.offsetX) * scale;
-                    const float y0 = lineTop - static_cast<float>(face.padding) * scale;
-                    const float x1 = x0 + static_cast<float>(cell.width) * scale;
-                    const float y1 = y0 + static_cast<float>(cell.height) * scale;
-                    const float cx0 = x0 * toClipX - 1.0f, cx1 = x1 * toClipX - 1.0f;
-                    const float cy0 = 1.0f - y0 * toClipY, cy1 = 1.0f - y1 * toClipY;
-                    const float u0 = static_cast<float>(cell.x) * texelU;
-                    const float u1 = static_cast<float>(cell.x + cell.width) * texelU;
-                    const float v0 = static_cast<float>(cell.y) * texelV;
-                    const float v1 = static_cast<float>(cell.y + cell.height) * texelV;
-                    // Two clockwise triangles: top-left, top-right, bottom-left; top-right,
-                    // bottom-right, bottom-left.
-                    const GlyphVertex quad[VerticesPerGlyph] = {
-                        {cx0, cy0, u0, v0, color}, {cx1, cy0, u1, v0, color},
-                        {cx0, cy1, u0, v1, color}, {cx1, cy0, u1, v0, color},
-                        {cx1, cy1, u1, v1, color}, {cx0, cy1, u0, v1, color},
-                    };
-                    if (!writer.Add(quad)) {
-                        drawing = false;
-                        break;
-                    }
-                }
-                penX += static_cast<float>(cell.advance) * scale;
-            }
-            if (*character != L'\n') break;
-            line = character + 1;
+    for (const wchar_t* line = text;; top += lineHeight) {
+        float left = x;
+        if (flags & HorizontalFlags) {
+            const float width = MeasureLine(face, line, scale);
+            left -= (flags & TextRight) ? width : width * 0.5f;
         }
+        // Whole-pixel line origins put texel centres on pixel centres at the atlas sizes.
+        float penX = SnapToPixel(left);
+        const float lineTop = SnapToPixel(top);
+        const wchar_t* character = line;
+        for (; *character && *character != L'\n'; ++character) {
+            const GlyphCell& cell = GlyphAtlas::CellOf(face, *character);
+            if (cell.inked) {
+                const float x0 = penX + static_cast<float>(cell.offsetX) * scale;
+                const float y0 = lineTop - static_cast<float>(face.padding) * scale;
+                const float x1 = x0 + static_cast<float>(cell.width) * scale;
+                const float y1 = y0 + static_cast<float>(cell.height) * scale;
+                const float cx0 = x0 * toClipX - 1.0f, cx1 = x1 * toClipX - 1.0f;
+                const float cy0 = 1.0f - y0 * toClipY, cy1 = 1.0f - y1 * toClipY;
+                const float u0 = static_cast<float>(cell.x) * texelU;
+                const float u1 = static_cast<float>(cell.x + cell.width) * texelU;
+                const float v0 = static_cast<float>(cell.y) * texelV;
+                const float v1 = static_cast<float>(cell.y + cell.height) * texelV;
+                // A full queue is drawn first: long texts go out in several batches.
+                if (queuedVertices_ + VerticesPerGlyph > GlyphBatchVertices) {
+                    BindDrawState(context);
+                    DrawQueuedGlyphs(context);
+                }
+                // Two clockwise triangles: top-left, top-right, bottom-left; top-right,
+                // bottom-right, bottom-left.
+                GlyphVertex* quad = queue_ + queuedVertices_;
+                quad[0] = {cx0, cy0, u0, v0, color};
+                quad[1] = {cx1, cy0, u1, v0, color};
+                quad[2] = {cx0, cy1, u0, v1, color};
+                quad[3] = {cx1, cy0, u1, v0, color};
+                quad[4] = {cx1, cy1, u1, v1, color};
+                quad[5] = {cx0, cy1, u0, v1, color};
+                queuedVertices_ += VerticesPerGlyph;
+            }
+            penX += static_cast<float>(cell.advance) * scale;
+        }
+        if (*character != L'\n') break;
+        line = character + 1;
     }
-
-    if (restore) saved.Restore(context);
 }
 
 }  // namespace textlib

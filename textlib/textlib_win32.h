@@ -1,8 +1,9 @@
 // Our Direct3D 11 text library: a factory, fonts created on a device for a GDI font family, and
 // one drawing operation. Glyphs of the printable ASCII range are rasterised with GDI into an
 // atlas texture when a font is created, at a few fixed pixel sizes; a string is drawn as textured
-// quads from the atlas size nearest above the requested one, through a fixed dynamic vertex
-// buffer, so drawing allocates nothing. Windows-only.
+// quads from the atlas size nearest above the requested one. Strings can be queued and drawn
+// together: every glyph queued on a font goes to the GPU with one map of its dynamic vertex buffer
+// and one draw. The queue has a fixed size, so drawing allocates nothing. Windows-only.
 #pragma once
 
 #include <d3d11.h>
@@ -10,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+
+#include "textlib/glyph_vertex_win32.h"
 
 namespace textlib {
 
@@ -42,8 +45,21 @@ public:
     // size in pixels (the em height), colour packed as 0xAABBGGRR, flags from TextFlags.
     // Characters outside printable ASCII draw as '?', except '\n', which starts a new line.
     // Without TextRestoreState the library's own pipeline state stays bound afterwards.
+    // The same as QueueString then DrawQueued (so strings queued before are drawn with it), with
+    // the caller's state put back afterwards when flags hold TextRestoreState.
     void DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x,
                     float y, uint32_t color, uint32_t flags);
+
+    // Lays the string out against the context's viewport (as DrawString does) and keeps its
+    // glyphs for the next DrawQueued. TextRestoreState is ignored here. When the queue is full
+    // its glyphs are drawn first, so any amount of text can be queued.
+    void QueueString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x,
+                     float y, uint32_t color, uint32_t flags);
+
+    // Binds the font's pipeline state and draws every queued glyph with one map and one draw,
+    // then empties the queue; the state stays bound. Nothing is bound when no string was queued.
+    // A failed map drops the queued glyphs.
+    void DrawQueued(ID3D11DeviceContext* context);
 
     // Width and height in pixels the text takes at the given size (widest line, all lines).
     void MeasureString(const wchar_t* text, float size, float& width, float& height) const;
@@ -51,6 +67,9 @@ public:
 private:
     friend class TextFactory;
     GlyphFont();
+
+    void BindDrawState(ID3D11DeviceContext* context);
+    void DrawQueuedGlyphs(ID3D11DeviceContext* context);
 
     std::unique_ptr<GlyphAtlas> atlas_;
     Microsoft::WRL::ComPtr<ID3D11VertexShader> vertexShader_;
@@ -62,6 +81,11 @@ private:
     Microsoft::WRL::ComPtr<ID3D11BlendState> blendState_;
     Microsoft::WRL::ComPtr<ID3D11RasterizerState> rasterizerState_;
     Microsoft::WRL::ComPtr<ID3D11DepthStencilState> depthStencilState_;
+
+    // Glyph quads waiting for DrawQueued, and how many strings put them there.
+    GlyphVertex queue_[GlyphBatchVertices];
+    uint32_t queuedVertices_ = 0;
+    uint32_t queuedStrings_ = 0;
 };
 
 // Holds the library's compiled shaders, shared by every font it creates.

@@ -61,11 +61,12 @@ FrameRateOptions ReadFrameRateOptions()
             ++i;
         } else if (std::wcscmp(arguments[i], L"--out") == 0 && hasValue) {
             options.outputPath = arguments[++i];
-        } else if (std::wcscmp(arguments[i], L"--skip-uploads") == 0) {
-            options.skipUploads = true;
+        } else if (std::wcscmp(arguments[i], L"--draws") == 0 && hasValue &&
+                   ReadPositiveNumber(arguments[i + 1], options.draws)) {
+            ++i;
         } else {
             std::fprintf(stderr, "ignored argument %d: expected --seconds S, --warmup W, --out PATH "
-                                 "or --skip-uploads\n", i);
+                                 "or --draws N\n", i);
         }
     }
     LocalFree(arguments);

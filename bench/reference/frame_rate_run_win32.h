@@ -12,12 +12,11 @@ struct FrameRateOptions {
     double warmupSeconds = 2.0;   // frames drawn before counting starts
     double seconds = 10.0;        // span of wall time in which frames are counted
     std::wstring outputPath;      // empty: standard output only
-    // Same-sequence reference only: leave the buffer maps out of the replay, to see how much of
-    // the frame they cost (the frame then draws stale data; only the rate means anything).
-    bool skipUploads = false;
+    // Draw-cost benchmark only: draws per frame (0: its default).
+    double draws = 0;
 };
 
-// Reads "--seconds S", "--warmup W", "--out PATH" and "--skip-uploads" from the process command line; unknown or
+// Reads "--seconds S", "--warmup W", "--out PATH" and "--draws N" from the process command line; unknown or
 // malformed arguments keep the defaults and are reported on standard error.
 FrameRateOptions ReadFrameRateOptions();
 

@@ -1,8 +1,10 @@
-// One frame of RenderScene through the recording draw target: programs and depth switching, the
-// turning box, the seven ground lines, the player box, the screen-space layer and the spin rule.
+// One frame of RenderScene into the draw list, submitted to the recording draw target: the frame's
+// shape (uploads, runs of one state, draws), the turning box, the seven ground lines, the player
+// box, the screen-space layer and the spin rule.
 #include "app/render_scene.h"
 
 #include "app/performance_overlay.h"
+#include "base/cpu_usage_monitor.h"
 #include "base/settings.h"
 #include "game/player_movement.h"
 #include "gfx/scene_matrices.h"
@@ -42,58 +44,68 @@ protected:
         BuildSceneMatrices(Settings.WindowWidth, Settings.WindowHeight, Settings.AspectRatio);
         SpinAngle = 0.0f;
         ResetPlayerBody();
-        SetActiveDrawTarget(&recorder);
     }
     void TearDown() override
     {
-        SetActiveDrawTarget(nullptr);
         SpinAngle = 0.0f;
         ResetPlayerBody();
     }
 
-    // Position of "call" in the log from index "from" on, or the log's size when absent.
-    size_t Find(const std::string& call, size_t from = 0) const
+    // One frame: RenderScene into the list, then the submit the main loop makes.
+    int32_t Render(double dt)
     {
-        const auto it = std::find(recorder.calls.begin() + static_cast<long>(from),
-                                  recorder.calls.end(), call);
-        return static_cast<size_t>(it - recorder.calls.begin());
+        list.Reset();
+        RenderScene(list, dt);
+        recorder.Clear();
+        return SubmitDrawList(list, recorder);
     }
 
+    DrawList list;
     RecordingDrawTarget recorder;
 };
 
 TEST_F(RenderSceneTest, SceneWithDepthThenScreenLayerWithoutIt)
 {
-    RenderScene(0.0);
+    InitCpuHistory();  // 99 zeros: the CPU graph has its 98 line segments
+    ASSERT_EQ(Render(0.0), 0);
+
+    // The whole frame: three uploads, then one draw per run of elements with one state, in the
+    // painter's order, and the overlay's five text lines last.
+    const std::vector<std::string> states = {
+        "BindShapeState Test TriangleList on",  "BindShapeState Test LineList on",
+        "BindShapeState Test TriangleList on",  "BindShapeState Plain TriangleList off",
+        "BindShapeState Plain LineList off",    "BindShapeState Plain TriangleList off",
+    };
+    ASSERT_EQ(recorder.calls.size(), 3 + 2 * states.size() + 1);
+    EXPECT_EQ(recorder.calls[0].rfind("Upload Vertex ", 0), 0u);
+    EXPECT_EQ(recorder.calls[1].rfind("Upload Index ", 0), 0u);
+    EXPECT_EQ(recorder.calls[2].rfind("Upload Constant ", 0), 0u);
+    for (size_t i = 0; i < states.size(); ++i) {
+        EXPECT_EQ(recorder.calls[3 + 2 * i], states[i]);
+        EXPECT_EQ(recorder.calls[4 + 2 * i].rfind("DrawIndexed ", 0), 0u);
+    }
+    EXPECT_EQ(recorder.calls.back(), "DrawTexts 5");
 
     ASSERT_GT(recorder.draws.size(), SceneDraws);
-    EXPECT_EQ(recorder.calls.front(), "BindProgram Test");
     for (size_t i = 0; i < SceneDraws; ++i) {
         EXPECT_EQ(recorder.draws[i].program, ShaderProgramId::Test) << i;
         EXPECT_TRUE(recorder.draws[i].depthTest) << i;
     }
     // Everything after the scene (panels and overlay) is drawn with the plain program and no
-    // depth test, and the frame ends with depth testing back on.
+    // depth test.
     for (size_t i = SceneDraws; i < recorder.draws.size(); ++i) {
         EXPECT_EQ(recorder.draws[i].program, ShaderProgramId::Plain) << i;
         EXPECT_FALSE(recorder.draws[i].depthTest) << i;
     }
-    const size_t off = Find("SetDepthTest off");
-    EXPECT_EQ(recorder.calls.at(off + 1), "BindProgram Plain");
-    EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "SetDepthTest off"), 1);
-    EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "SetDepthTest on"), 1);
-    EXPECT_EQ(recorder.calls.back(), "SetDepthTest on");
-    EXPECT_TRUE(recorder.DepthTestEnabled());
-    EXPECT_FALSE(recorder.texts.empty());  // the overlay's text lines
+    EXPECT_EQ(recorder.texts.size(), 5u);  // the overlay's text lines
 }
 
 TEST_F(RenderSceneTest, TurningBoxStandsOneUnitUpAndTurnsWithTheSpinAngle)
 {
     SpinAngle = 1.0f;
-    RenderScene(0.5);
+    Render(0.5);
 
     const RecordedDraw& box = recorder.draws.at(0);
-    EXPECT_TRUE(box.indexed);
     EXPECT_EQ(box.count, 36u);
     const std::vector<ColorVertex> v = box.As<ColorVertex>(box.vertices);
     ASSERT_EQ(v.size(), 8u);
@@ -117,7 +129,7 @@ TEST_F(RenderSceneTest, TurningBoxStandsOneUnitUpAndTurnsWithTheSpinAngle)
 
 TEST_F(RenderSceneTest, SevenBlackGroundLines)
 {
-    RenderScene(0.0);
+    Render(0.0);
 
     const float ends[7][6] = {
         {-2, 0, -2, -2, 0, 2}, {0, 0, -2, 0, 0, 2}, {2, 0, -2, 2, 0, 2}, {-2, 0, -2, 2, 0, -2},
@@ -125,7 +137,6 @@ TEST_F(RenderSceneTest, SevenBlackGroundLines)
     };
     for (int i = 0; i < 7; ++i) {
         const RecordedDraw& line = recorder.draws.at(1 + static_cast<size_t>(i));
-        EXPECT_FALSE(line.indexed) << i;
         EXPECT_EQ(line.topology, Topology::LineList) << i;
         EXPECT_EQ(line.count, 2u) << i;
         EXPECT_EQ(line.start, 0u) << i;
@@ -152,7 +163,7 @@ TEST_F(RenderSceneTest, PlayerBoxStandsOnThePlayerPosition)
 {
     PlayerBody.firstCurrent = Float3{1.5f, 0.25f, -2.0f};
     PlayerBody.firstGoal = Float3{9, 9, 9};  // only the drawn (current) position counts
-    RenderScene(0.0);
+    Render(0.0);
 
     const RecordedDraw& player = recorder.draws.at(8);
     EXPECT_EQ(player.count, 36u);
@@ -177,20 +188,20 @@ TEST_F(RenderSceneTest, PanelsAndOverlayAtTheirOrigins)
     Settings.WindowWidth = 1280;
     Settings.WindowHeight = 721;  // odd, so the overlay's y origin is not a whole number
     // The overlay's first call starts its CPU history; compare frames drawn after that.
-    RenderScene(0.0);
-    recorder.Clear();
-    RenderScene(0.0);
+    Render(0.0);
+    Render(0.0);
     const std::vector<RecordedDraw> frame(recorder.draws.begin() + SceneDraws, recorder.draws.end());
     const std::vector<RecordedText> frameTexts = recorder.texts;
 
+    list.Reset();
+    list.SetDepthTest(false);
+    list.SetProgram(ShaderProgramId::Plain);
+    DrawKeyboardPanel(list, 0, 300);
+    DrawMousePanel(list, 90, 330);
+    DrawControllerPanel(list, 0, 300);
+    DrawPerformanceOverlay(list, 640.0f, -360.5f);
     RecordingDrawTarget replay;
-    SetActiveDrawTarget(&replay);
-    replay.SetDepthTest(false);
-    replay.BindProgram(ShaderProgramId::Plain);
-    DrawKeyboardPanel(0, 300);
-    DrawMousePanel(90, 330);
-    DrawControllerPanel(0, 300);
-    DrawPerformanceOverlay(640.0f, -360.5f);
+    ASSERT_EQ(SubmitDrawList(list, replay), 0);
 
     ASSERT_EQ(frame.size(), replay.draws.size());
     for (size_t i = 0; i < frame.size(); ++i) {
@@ -220,7 +231,7 @@ class SpinRule : public RenderSceneTest, public testing::WithParamInterface<Spin
 TEST_P(SpinRule, AdvancesAQuarterTurnPerSecondAndRestartsPastAFullTurn)
 {
     SpinAngle = GetParam().start;
-    RenderScene(GetParam().dt);
+    Render(GetParam().dt);
     EXPECT_EQ(SpinAngle, GetParam().expected);
     ExpectSameMatrix(ReadConstants(recorder.draws.at(0)).world,
                      MatrixMultiply(MatrixTranslation(0, 1, 0), MatrixRotationY(SpinAngle)));
@@ -244,22 +255,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RenderSceneTest, FourSecondsOfFramesMakeOneFullTurnAndStartAgain)
 {
-    for (int frame = 0; frame < 399; ++frame) RenderScene(0.01);
+    for (int frame = 0; frame < 399; ++frame) Render(0.01);
     EXPECT_NEAR(SpinAngle, 3.99 * QuarterTurnPerSecond, 1e-4);
-    RenderScene(0.01);
-    RenderScene(0.01);
+    Render(0.01);
+    Render(0.01);
     EXPECT_LT(SpinAngle, 0.02f);
 }
 
-TEST_F(RenderSceneTest, FailedUploadsStillDrawTheWholeScene)
+// A failed map leaves stale or partial data in the buffers: no shape of that frame is drawn, the
+// text (its own buffer) still is, and the next frame draws everything again.
+TEST_F(RenderSceneTest, FailedUploadSkipsTheFramesShapesUntilTheNextFrame)
 {
-    recorder.failUploadsWith = static_cast<int32_t>(0x887A0005u);
-    RenderScene(0.0);
+    constexpr int32_t MapFailed = static_cast<int32_t>(0x887A0005u);
+    recorder.failUploadsWith = MapFailed;
+    EXPECT_EQ(Render(0.0), MapFailed);
+    EXPECT_EQ(recorder.uploadCount, 3u);
+    EXPECT_TRUE(recorder.draws.empty());
+    EXPECT_EQ(recorder.drawCallCount, 1u);
+    EXPECT_EQ(recorder.texts.size(), 5u);
+
+    recorder.failUploadsWith = 0;
+    EXPECT_EQ(Render(0.0), 0);
     ASSERT_GT(recorder.draws.size(), SceneDraws);
     EXPECT_EQ(recorder.draws[0].count, 36u);
     for (size_t i = 1; i < 8; ++i) EXPECT_EQ(recorder.draws[i].count, 2u) << i;
     EXPECT_EQ(recorder.draws[8].count, 36u);
-    EXPECT_EQ(recorder.calls.back(), "SetDepthTest on");
 }
 
 }  // namespace

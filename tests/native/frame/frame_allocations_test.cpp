@@ -33,7 +33,7 @@ TEST(FrameAllocations, SteadyStateFramesAllocateNothing)
 {
     ScriptedFrame frame;
     frame.Run();  // warm-up
-    const uint32_t drawsBefore = frame.recorder.drawCount;
+    const uint32_t drawsBefore = frame.recorder.drawCallCount;
     const uint32_t textsBefore = frame.recorder.textCount;
     const uint64_t cpuSamplesBefore = CpuUsageMonitor.lastSampleTick;
 
@@ -45,7 +45,7 @@ TEST(FrameAllocations, SteadyStateFramesAllocateNothing)
     if (tally.mallocCounted) EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations";
     // The frames did their work: they drew, wrote the overlay's text, measured the CPU and
     // walked the player with the scripted keys.
-    EXPECT_GT(frame.recorder.drawCount - drawsBefore, static_cast<uint32_t>(SteadyFrames));
+    EXPECT_GT(frame.recorder.drawCallCount - drawsBefore, static_cast<uint32_t>(SteadyFrames));
     EXPECT_GT(frame.recorder.textCount - textsBefore, static_cast<uint32_t>(SteadyFrames));
     EXPECT_GT(CpuUsageMonitor.lastSampleTick, cpuSamplesBefore);
     const Float3 goal = PlayerBody.firstGoal;

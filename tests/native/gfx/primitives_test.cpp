@@ -1,6 +1,6 @@
-// The drawing routines, through the recording draw target: the constant record, the thick line
-// and its placement, the rectangle outline's edges, rectangle and box winding, and draws that go
-// on when an upload fails.
+// The drawing routines, through the draw list submitted to the recording draw target: the constant
+// record each element is drawn with, the thick line and its placement, the rectangle outline's
+// edges, and rectangle and box winding.
 #include "gfx/primitives.h"
 
 #include "gfx/scene_matrices.h"
@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -20,7 +19,6 @@ constexpr Color White{1, 1, 1, 1};
 constexpr Color Red{1, 0, 0, 1};
 constexpr Color Blue{0, 0, 1, 0.5f};
 constexpr Color Tint{0.25f, 0.5f, 0.75f, 1};
-constexpr int32_t MapFailed = static_cast<int32_t>(0x887A0005u);
 
 void ExpectSameMatrix(const Matrix& a, const Matrix& b)
 {
@@ -45,10 +43,13 @@ protected:
     void SetUp() override
     {
         BuildSceneMatrices(1280, 720, 16.0f / 9.0f);
-        SetActiveDrawTarget(&recorder);
+        list.Reset();
     }
-    void TearDown() override { SetActiveDrawTarget(nullptr); }
 
+    // Hands what the list holds to the recorder, which reads every element back.
+    void Submit() { ASSERT_EQ(SubmitDrawList(list, recorder), 0); }
+
+    DrawList list;
     RecordingDrawTarget recorder;
 };
 
@@ -75,9 +76,11 @@ TEST_F(PrimitivesTest, ObjectConstantsHoldTheTransposedMatricesAndTheTint)
         view.r[i] = VectorSet(float(-i), float(10 + i), float(20 + i), float(30 + i));
         projection.r[i] = VectorSet(float(100 + i), float(i), float(200 * i), float(7));
     }
-    EXPECT_EQ(SetObjectConstants(world, view, projection, recorder, Tint), 0);
-    recorder.SetTopology(Topology::TriangleList);
-    recorder.DrawIndexed(0, 0, 0);
+    const ColorVertex corner[3] = {};
+    const uint32_t indices[3] = {0, 1, 2};
+    ASSERT_TRUE(list.AddElement(Topology::TriangleList, corner, 3, indices, 3, world, view,
+                                projection, Tint));
+    Submit();
 
     const RecordedDraw& draw = recorder.draws.at(0);
     ASSERT_EQ(draw.constants.size(), 208u);
@@ -99,29 +102,13 @@ TEST_F(PrimitivesTest, ObjectConstantsHoldTheTransposedMatricesAndTheTint)
     EXPECT_EQ(f[51], Tint.w);
 }
 
-TEST_F(PrimitivesTest, ObjectConstantsReportOnlyFailures)
-{
-    struct {
-        int32_t uploadResult;
-        int32_t expected;
-    } cases[] = {{0, 0}, {1, 0}, {MapFailed, MapFailed}};
-    for (const auto& k : cases) {
-        RecordingDrawTarget target;
-        if (k.uploadResult < 0) target.failUploadsWith = k.uploadResult;
-        else target.uploadSuccessCode = k.uploadResult;
-        const Matrix id = MatrixIdentity();
-        EXPECT_EQ(SetObjectConstants(id, id, id, target, White), k.expected) << k.uploadResult;
-        EXPECT_EQ(target.uploadCount, 1u);
-    }
-}
-
 TEST_F(PrimitivesTest, VerticalThickLineCoversItsWidthAroundTheSegment)
 {
-    DrawThickLine(2, recorder, 0, 0, 0, 100, Red, Blue, Tint);
+    DrawThickLine(list, 2, 0, 0, 0, 100, Red, Blue, Tint);
+    Submit();
 
     ASSERT_EQ(recorder.draws.size(), 1u);
     const RecordedDraw& draw = recorder.draws[0];
-    EXPECT_TRUE(draw.indexed);
     EXPECT_EQ(draw.topology, Topology::TriangleList);
     EXPECT_EQ(draw.count, 6u);
     EXPECT_EQ(draw.start, 0u);
@@ -154,7 +141,8 @@ TEST_F(PrimitivesTest, VerticalThickLineCoversItsWidthAroundTheSegment)
 
 TEST_F(PrimitivesTest, ThickLineQuadIsClockwiseOnScreen)
 {
-    DrawThickLine(3, recorder, -20, 10, 30, -40, Red, Red, White);
+    DrawThickLine(list, 3, -20, 10, 30, -40, Red, Red, White);
+    Submit();
     const std::vector<Vector> p = ToDeviceCoordinates(recorder.draws.at(0));
     const std::vector<uint32_t> idx = recorder.draws[0].As<uint32_t>(recorder.draws[0].indices);
     for (size_t t = 0; t < idx.size(); t += 3)
@@ -163,7 +151,8 @@ TEST_F(PrimitivesTest, ThickLineQuadIsClockwiseOnScreen)
 
 TEST_F(PrimitivesTest, ThickLineWithEqualEndPointsIsDegenerateAtTheStart)
 {
-    DrawThickLine(4, recorder, 12, -7, 12, -7, Red, Blue, White);
+    DrawThickLine(list, 4, 12, -7, 12, -7, Red, Blue, White);
+    Submit();
     const RecordedDraw& draw = recorder.draws.at(0);
     const std::vector<ColorVertex> v = draw.As<ColorVertex>(draw.vertices);
     for (const ColorVertex& vertex : v) EXPECT_EQ(vertex.x, 0.0f);
@@ -172,7 +161,8 @@ TEST_F(PrimitivesTest, ThickLineWithEqualEndPointsIsDegenerateAtTheStart)
 
 TEST_F(PrimitivesTest, OutlineRectEdgesStraddleTheRectangle)
 {
-    OutlineRect(100, 50, 10, 20, 1, Red, Tint);
+    OutlineRect(list, 100, 50, 10, 20, 1, Red, Tint);
+    Submit();
 
     const Segment expected[4] = {
         {9.5f, 20, 110.5f, 20},   // bottom, lengthened at both ends
@@ -206,7 +196,8 @@ class FillRectWinding : public PrimitivesTest, public testing::WithParamInterfac
 TEST_P(FillRectWinding, FollowsTheSignsOfTheSizes)
 {
     const FillCase k = GetParam();
-    FillRect(k.width, k.height, 30, -40, Red, Tint);
+    FillRect(list, k.width, k.height, 30, -40, Red, Tint);
+    Submit();
 
     ASSERT_EQ(recorder.draws.size(), 1u);
     const RecordedDraw& draw = recorder.draws[0];
@@ -243,23 +234,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FillRectWinding,
                          testing::Values(FillCase{100, 50, true}, FillCase{-100, 50, false},
                                          FillCase{100, -50, false}, FillCase{-100, -50, true}));
 
-TEST_F(PrimitivesTest, FillRectDrawsOnTheActiveTarget)
-{
-    RecordingDrawTarget other;
-    SetActiveDrawTarget(&other);
-    FillRect(1, 1, 0, 0, Red, White);
-    EXPECT_EQ(other.draws.size(), 1u);
-    EXPECT_TRUE(recorder.draws.empty());
-}
-
 TEST_F(PrimitivesTest, BoxVerticesAndIndices)
 {
     const Matrix world = MatrixTranslation(1, 2, 3);
-    DrawBox(0.5f, 1, 2, world, recorder, Red, Tint);
+    DrawBox(list, 0.5f, 1, 2, world, Red, Tint);
+    Submit();
 
     ASSERT_EQ(recorder.draws.size(), 1u);
     const RecordedDraw& draw = recorder.draws[0];
-    EXPECT_TRUE(draw.indexed);
     EXPECT_EQ(draw.topology, Topology::TriangleList);
     EXPECT_EQ(draw.count, 36u);
     EXPECT_EQ(draw.start, 0u);
@@ -290,7 +272,8 @@ TEST_F(PrimitivesTest, BoxVerticesAndIndices)
 // projection: on screen it must run clockwise, the winding the rasterizer keeps.
 TEST_F(PrimitivesTest, EveryBoxFaceIsClockwiseSeenFromOutside)
 {
-    DrawBox(0.15f, 0.3f, 0.15f, MatrixIdentity(), recorder, White, White);
+    DrawBox(list, 0.15f, 0.3f, 0.15f, MatrixIdentity(), White, White);
+    Submit();
     const RecordedDraw& draw = recorder.draws.at(0);
     const std::vector<ColorVertex> v = draw.As<ColorVertex>(draw.vertices);
     const std::vector<uint32_t> idx = draw.As<uint32_t>(draw.indices);
@@ -327,61 +310,6 @@ TEST_F(PrimitivesTest, EveryBoxFaceIsClockwiseSeenFromOutside)
         EXPECT_LT(SignedArea(s[0], s[1], s[2]), 0.0f) << "triangle " << t / 3;
     }
     EXPECT_EQ(trianglesPerFace, (std::array<int, 6>{2, 2, 2, 2, 2, 2}));
-}
-
-struct FailedUploadCase {
-    const char* name;
-    std::function<void(DrawTarget&)> draw;
-    uint32_t uploads;
-    std::vector<uint32_t> drawCounts;
-};
-
-// Keeps test names readable: GoogleTest would otherwise print the case's bytes.
-void PrintTo(const FailedUploadCase& c, std::ostream* os) { *os << c.name; }
-
-class FailedUploads : public PrimitivesTest, public testing::WithParamInterface<FailedUploadCase> {};
-
-// A failed map skips that copy only: the routine still selects its topology and draws.
-TEST_P(FailedUploads, SkipTheCopyAndStillDraw)
-{
-    recorder.failUploadsWith = MapFailed;
-    GetParam().draw(recorder);
-    EXPECT_EQ(recorder.uploadCount, GetParam().uploads);
-    std::vector<uint32_t> counts;
-    for (const RecordedDraw& d : recorder.draws) {
-        counts.push_back(d.count);
-        EXPECT_TRUE(d.indexed);
-        EXPECT_EQ(d.topology, Topology::TriangleList);
-        EXPECT_TRUE(d.vertices.empty());
-        EXPECT_TRUE(d.constants.empty());
-    }
-    EXPECT_EQ(counts, GetParam().drawCounts);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Routines, FailedUploads,
-    testing::Values(
-        FailedUploadCase{"ThickLine", [](DrawTarget& t) { DrawThickLine(2, t, 0, 0, 5, 5, Red, Red, White); },
-                         3, {6}},
-        FailedUploadCase{"FillRect", [](DrawTarget&) { FillRect(5, 5, 0, 0, Red, White); }, 3, {6}},
-        FailedUploadCase{"OutlineRect", [](DrawTarget&) { OutlineRect(5, 5, 0, 0, 1, Red, White); },
-                         12, {6, 6, 6, 6}},
-        FailedUploadCase{"Box", [](DrawTarget& t) { DrawBox(1, 1, 1, MatrixIdentity(), t, Red, White); },
-                         3, {36}}),
-    [](const testing::TestParamInfo<FailedUploadCase>& info) { return info.param.name; });
-
-TEST(ActiveDrawTarget, WithoutATargetDrawsAreDiscarded)
-{
-    SetActiveDrawTarget(nullptr);
-    DrawTarget& target = ActiveDrawTarget();
-    EXPECT_LT(target.Upload(SharedBuffer::Vertex, "x", 1), 0);
-    FillRect(10, 10, 0, 0, Red, White);  // must simply do nothing
-
-    RecordingDrawTarget recorder;
-    SetActiveDrawTarget(&recorder);
-    EXPECT_EQ(&ActiveDrawTarget(), &recorder);
-    SetActiveDrawTarget(nullptr);
-    EXPECT_NE(&ActiveDrawTarget(), &recorder);
 }
 
 }  // namespace

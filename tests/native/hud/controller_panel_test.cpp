@@ -65,13 +65,14 @@ Color VertexColourOf(const RecordedDraw& draw, size_t vertex)
 
 TEST_F(PanelTest, ControllerShapeElementsCoverTheirPixelsAtOriginZeroThreeHundred)
 {
-    DrawControllerPanel(0, 300);
+    DrawControllerPanel(list, 0, 300);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), ShapeCount + DiscCount);
     for (size_t i = 0; i < ShapeCount; ++i) {
         SCOPED_TRACE(ShapeElements[i].shows);
         const RecordedDraw& draw = recorder.draws[i];
         EXPECT_EQ(draw.count, i == 0 ? 18u : 6u);
-        EXPECT_EQ(draw.start, i == 0 ? 6u : 0u);
+        EXPECT_EQ(draw.vertices.size(), (i == 0 ? 8u : 4u) * sizeof(ColorVertex));
         EXPECT_EQ(draw.baseVertex, 0);
         EXPECT_BOUNDS_NEAR(DrawnBounds(draw), ShapeElements[i].xFrom, ShapeElements[i].xTo,
                            ShapeElements[i].yFrom, ShapeElements[i].yTo);
@@ -81,7 +82,8 @@ TEST_F(PanelTest, ControllerShapeElementsCoverTheirPixelsAtOriginZeroThreeHundre
 
 TEST_F(PanelTest, ControllerBodyIsTurnedSoItsNotchIsAtTheBottom)
 {
-    DrawControllerPanel(0, 300);
+    DrawControllerPanel(list, 0, 300);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), ShapeCount + DiscCount);
     // The notch reaches 0.75 of the half-height into the outline from its bottom edge: around the
     // middle of the body, below y = 190 - 0.25 * 38.5, nothing of the body is drawn.
@@ -105,7 +107,8 @@ TEST_F(PanelTest, ControllerBodyIsTurnedSoItsNotchIsAtTheBottom)
 
 TEST_F(PanelTest, ControllerWellsAndKnobsAreCentredWhenTheSticksRest)
 {
-    DrawControllerPanel(0, 300);
+    DrawControllerPanel(list, 0, 300);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), ShapeCount + DiscCount);
     const struct {
         float x, y, radius;
@@ -139,7 +142,8 @@ TEST_F(PanelTest, ControllerKnobsMoveFourPointFourPixelsPerUnitOfStick)
     pad.rightStickY.change = 1.0f;
     // Other controllers' sticks do not reach the diagram.
     Controllers[1].leftStickX.change = -1.0f;
-    DrawControllerPanel(-40, 120);
+    DrawControllerPanel(list, -40, 120);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), ShapeCount + DiscCount);
     const DrawnDisc leftWell = DiscOf(recorder.draws[ShapeCount]);
     const DrawnDisc leftKnob = DiscOf(recorder.draws[ShapeCount + 2]);
@@ -159,7 +163,8 @@ TEST_F(PanelTest, ControllerElementsFollowOnlyTheirOwnControls)
         ResetInputTables();
         Controllers[0][ShapeElements[pressed].slot].state = ControlState::Pressed;
         recorder.Clear();
-        DrawControllerPanel(0, 300);
+        DrawControllerPanel(list, 0, 300);
+        Submit();
         ASSERT_EQ(recorder.draws.size(), ShapeCount + DiscCount);
         for (size_t i = 0; i < ShapeCount; ++i) {
             const Color expected = i == 0 ? Grey : i == pressed ? Green : White;
@@ -179,7 +184,8 @@ TEST_F(PanelTest, ControllerKnobsShowTheirStickButtonsAndTheWellsStayGrey)
     // Controller 1 pressing everything does not show.
     for (int slot = 0; slot < ControllerControlCount; ++slot)
         Controllers[1][slot].state = ControlState::Pressed;
-    DrawControllerPanel(0, 300);
+    DrawControllerPanel(list, 0, 300);
+    Submit();
     for (int slot = 0; slot < ControllerControlCount; ++slot)
         Controllers[1][slot].state = ControlState::Idle;
     ASSERT_EQ(recorder.draws.size(), ShapeCount + DiscCount);
@@ -199,7 +205,8 @@ TEST_F(PanelTest, DiscIsAClockwiseFanOfFortySlicesOnItsEllipse)
     const Color colour{0.25f, 0.5f, 0.75f, 1};
     const Color tint{1, 0.5f, 1, 1};
     const float cx = -12.5f, cy = 40.25f, rx = 15.4f, ry = 7.0f;
-    DrawDisc(rx, ry, cx, cy, recorder, colour, tint);
+    DrawDisc(list, rx, ry, cx, cy, colour, tint);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), 1u);
     const RecordedDraw& draw = recorder.draws[0];
     EXPECT_EQ(draw.vertices.size(), 1176u);

@@ -18,12 +18,12 @@ constexpr Color Blue{0, 0, 1, 1};
 
 TEST_F(PanelTest, KeyboardDrawsEightySixQuadsInScreenSpace)
 {
-    DrawKeyboardPanel(0, 300);
+    DrawKeyboardPanel(list, 0, 300);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), 86u);
     const Matrix view = MatrixTranspose(ScreenView);
     const Matrix projection = MatrixTranspose(ScreenProjection);
     for (const RecordedDraw& draw : recorder.draws) {
-        EXPECT_TRUE(draw.indexed);
         EXPECT_EQ(draw.topology, Topology::TriangleList);
         EXPECT_EQ(draw.count, 6u);
         EXPECT_EQ(draw.start, 0u);
@@ -33,13 +33,15 @@ TEST_F(PanelTest, KeyboardDrawsEightySixQuadsInScreenSpace)
         EXPECT_EQ(0, std::memcmp(&constants.projection, &projection, sizeof projection));
         for (float area : TriangleWindings(draw)) EXPECT_LT(area, 0.0f);
     }
-    // One shape upload and one constant upload per key.
-    EXPECT_EQ(recorder.uploadCount, 2u + 86u);
+    // The whole diagram: one upload of each buffer and one draw.
+    EXPECT_EQ(recorder.uploadCount, 3u);
+    EXPECT_EQ(recorder.drawCallCount, 1u);
 }
 
 TEST_F(PanelTest, KeyboardCoversItsPixelsAtOriginZeroThreeHundred)
 {
-    DrawKeyboardPanel(0, 300);
+    DrawKeyboardPanel(list, 0, 300);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), 86u);
     EXPECT_BOUNDS_NEAR(DrawnBounds(recorder.draws[35]), 313.5f, 335.5f, 36.0f, 58.0f);
 
@@ -72,7 +74,8 @@ bool IsControlKey(size_t element)
 
 TEST_F(PanelTest, KeyboardShowsControlKeysWhiteAndTheRestGreyWhenIdle)
 {
-    DrawKeyboardPanel(0, 300);
+    DrawKeyboardPanel(list, 0, 300);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), 86u);
     for (size_t i = 0; i < recorder.draws.size(); ++i)
         EXPECT_TRUE(SameColor(ConstantsOf(recorder.draws[i]).tint, IsControlKey(i) ? White : Grey))
@@ -85,7 +88,8 @@ TEST_F(PanelTest, KeyboardTintsEachControlKeyByItsOwnControlOnly)
         ResetInputTables();
         MouseKeyboardControls[key.slot].state = ControlState::Held;
         recorder.Clear();
-        DrawKeyboardPanel(0, 300);
+        DrawKeyboardPanel(list, 0, 300);
+        Submit();
         ASSERT_EQ(recorder.draws.size(), 86u);
         for (size_t i = 0; i < recorder.draws.size(); ++i) {
             const Color expected = i == key.element ? Blue : IsControlKey(i) ? White : Grey;
@@ -100,7 +104,8 @@ TEST_F(PanelTest, KeyboardReadsControlStatesWhenItDraws)
     MouseKeyboardControls[SprintSlot].state = ControlState::Held;
     MouseKeyboardControls[ForwardSlot].state = ControlState::Released;
     MouseKeyboardControls[JumpSlot].state = static_cast<ControlState>(9);
-    DrawKeyboardPanel(0, 300);
+    DrawKeyboardPanel(list, 0, 300);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), 86u);
     EXPECT_TRUE(SameColor(ConstantsOf(recorder.draws[61]).tint, Blue));
     EXPECT_TRUE(SameColor(ConstantsOf(recorder.draws[35]).tint, Color{1, 0, 0, 1}));

@@ -21,7 +21,8 @@ TEST_F(PanelTest, MouseElementsCoverTheirPixelsAtOriginNinetyThreeHundredThirty)
         {"right button", 345.75f, 362.25f, 220.0f, 242.0f},
         {"body", 301.2f, 362.8f, 159.5f, 211.2f},
     };
-    DrawMousePanel(90, 330);
+    DrawMousePanel(list, 90, 330);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(expected[i].shows);
@@ -41,7 +42,8 @@ TEST_F(PanelTest, MouseButtonsFollowTheirControlsAndTheBodyStaysGrey)
     MouseKeyboardControls[RightMouseButtonSlot].state = ControlState::Held;
     // Keys do not reach the mouse diagram.
     MouseKeyboardControls[ForwardSlot].state = ControlState::Held;
-    DrawMousePanel(90, 330);
+    DrawMousePanel(list, 90, 330);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), 4u);
     const Color expected[] = {{0, 1, 0, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}, {0.4f, 0.4f, 0.4f, 1}};
     for (size_t i = 0; i < 4; ++i)
@@ -49,7 +51,8 @@ TEST_F(PanelTest, MouseButtonsFollowTheirControlsAndTheBodyStaysGrey)
 
     ResetInputTables();
     recorder.Clear();
-    DrawMousePanel(90, 330);
+    DrawMousePanel(list, 90, 330);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), 4u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(SameColor(ConstantsOf(recorder.draws[i]).tint, Color{1, 1, 1, 1}))

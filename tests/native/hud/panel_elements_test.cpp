@@ -36,23 +36,22 @@ TEST(ControlStateColorTest, EveryStateValueHasItsColour)
     }
 }
 
-// Draws one sub-shape of the uploaded panel shape with an identity world matrix.
-RecordedDraw DrawSubShape(RecordingDrawTarget& recorder, PanelSubShape shape)
+// Draws one element of the given sub-shape, unit size at the origin, with an identity base.
+RecordedDraw DrawSubShape(DrawList& list, RecordingDrawTarget& recorder, PanelSubShape shape)
 {
+    list.Reset();
     recorder.Clear();
-    UploadPanelShape(recorder);
-    SetObjectConstants(MatrixIdentity(), MatrixIdentity(), MatrixIdentity(), recorder,
-                       Color{1, 1, 1, 1});
-    const PanelSubShapeRange range = PanelShape::Range(shape);
-    recorder.DrawIndexed(range.indexCount, range.startIndex, 0);
+    DrawPanelElement(list, PanelElement{shape, 1, 1, 0, 0, TintSource::Fixed, 0, Color{1, 1, 1, 1}, 0},
+                     MatrixIdentity());
+    EXPECT_EQ(SubmitDrawList(list, recorder), 0);
     return recorder.draws.at(0);
 }
 
-TEST_F(PanelTest, UploadedShapeHoldsAUnitQuadAndAControllerSilhouette)
+TEST_F(PanelTest, ElementsCarryAUnitQuadOrAControllerSilhouette)
 {
-    const RecordedDraw quad = DrawSubShape(recorder, PanelSubShape::UnitQuad);
-    EXPECT_EQ(quad.vertices.size(), 336u);
-    EXPECT_EQ(quad.indices.size(), 96u);
+    const RecordedDraw quad = DrawSubShape(list, recorder, PanelSubShape::UnitQuad);
+    EXPECT_EQ(quad.vertices.size(), 4u * sizeof(ColorVertex));
+    EXPECT_EQ(quad.As<uint32_t>(quad.indices), (std::vector<uint32_t>{0, 2, 1, 0, 3, 2}));
     EXPECT_EQ(quad.topology, Topology::TriangleList);
     EXPECT_EQ(quad.count, 6u);
     EXPECT_BOUNDS_NEAR(DrawnBounds(quad), -0.5f, 0.5f, 0.0f, 1.0f);
@@ -61,9 +60,9 @@ TEST_F(PanelTest, UploadedShapeHoldsAUnitQuadAndAControllerSilhouette)
         EXPECT_EQ(v.z, 0.0f);
     }
 
-    const RecordedDraw body = DrawSubShape(recorder, PanelSubShape::ControllerSilhouette);
+    const RecordedDraw body = DrawSubShape(list, recorder, PanelSubShape::ControllerSilhouette);
     EXPECT_EQ(body.count, 18u);
-    EXPECT_EQ(body.start, 6u);
+    EXPECT_EQ(body.vertices.size(), 8u * sizeof(ColorVertex));
     EXPECT_BOUNDS_NEAR(DrawnBounds(body), -1.75f, 1.75f, -1.0f, 1.0f);
 
     // The notch: nothing of the outline lies in the middle of the top edge above y = 0.25.
@@ -79,24 +78,26 @@ TEST_F(PanelTest, UploadedShapeHoldsAUnitQuadAndAControllerSilhouette)
         for (float area : TriangleWindings(*draw)) EXPECT_LT(area, 0.0f);
 }
 
-TEST_F(PanelTest, FailedUploadsStillLeaveEveryDrawIssued)
+// Stale or partial buffers would show garbage: a failed map skips the frame's panel draws.
+TEST_F(PanelTest, FailedUploadsSkipThePanelsDrawsForTheFrame)
 {
     recorder.failUploadsWith = static_cast<int32_t>(0x887A0005u);
-    DrawKeyboardPanel(0, 300);
-    EXPECT_EQ(recorder.draws.size(), 86u);
-    for (const RecordedDraw& draw : recorder.draws) {
-        EXPECT_TRUE(draw.indexed);
-        EXPECT_EQ(draw.count, 6u);
-    }
+    DrawKeyboardPanel(list, 0, 300);
+    EXPECT_EQ(SubmitDrawList(list, recorder), recorder.failUploadsWith);
+    EXPECT_EQ(recorder.uploadCount, 3u);
+    EXPECT_EQ(recorder.drawCallCount, 0u);
+    EXPECT_TRUE(recorder.draws.empty());
 }
 
 TEST_F(PanelTest, MovingTheOriginMovesEveryElementByTheSameNumberOfPixels)
 {
-    DrawKeyboardPanel(0, 300);
+    DrawKeyboardPanel(list, 0, 300);
+    Submit();
     const std::vector<RecordedDraw> atHome = recorder.draws;
     recorder.Clear();
     const float dx = -417.25f, dy = -123.5f;
-    DrawKeyboardPanel(0 + dx, 300 + dy);
+    DrawKeyboardPanel(list, 0 + dx, 300 + dy);
+    Submit();
     ASSERT_EQ(recorder.draws.size(), atHome.size());
     for (size_t i = 0; i < atHome.size(); ++i) {
         const PixelBounds home = DrawnBounds(atHome[i]);
@@ -114,7 +115,8 @@ TEST_F(PanelTest, ElementSizesInWindowPixelsDoNotDependOnTheWindowSize)
         const float width = static_cast<float>(size[0]), height = static_cast<float>(size[1]);
         BuildSceneMatrices(size[0], size[1], width / height);
         recorder.Clear();
-        DrawKeyboardPanel(0, 300);
+        DrawKeyboardPanel(list, 0, 300);
+        Submit();
         ASSERT_EQ(recorder.draws.size(), 86u);
         const RecordedDraw& w = recorder.draws[35];
         const ObjectConstants constants = ConstantsOf(w);

@@ -1,9 +1,9 @@
-// A recorder installed as the active draw target, screen matrices for an 800 x 600 window, and
+// A draw list and a recorder it is submitted to, screen matrices for an 800 x 600 window, and
 // the input tables at their start-up values (every control idle, sticks centred), restored
 // afterwards.
 #pragma once
 
-#include "gfx/draw_target.h"
+#include "gfx/draw_list.h"
 #include "gfx/recording_draw_target.h"
 #include "gfx/scene_matrices.h"
 #include "input/controls.h"
@@ -16,14 +16,20 @@ protected:
     {
         ResetInputTables();
         BuildSceneMatrices(800, 600, 800.0f / 600.0f);
-        SetActiveDrawTarget(&recorder);
+        list.Reset();
     }
-    void TearDown() override
+    void TearDown() override { ResetInputTables(); }
+
+    // Hands what the list holds to the recorder, which reads every element back, and empties
+    // the list for the next drawing.
+    void Submit()
     {
-        SetActiveDrawTarget(nullptr);
-        ResetInputTables();
+        recorder.Clear();
+        EXPECT_EQ(SubmitDrawList(list, recorder), 0);
+        list.Reset();
     }
 
+    DrawList list;
     RecordingDrawTarget recorder;
 };
 

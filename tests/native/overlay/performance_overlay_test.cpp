@@ -66,12 +66,16 @@ protected:
         WorkingSet = 0;
         WorkingSetReadable = true;
         OverlaySource.readWorkingSetSize = ReadWorkingSet;
-        SetActiveDrawTarget(&recorder);
     }
-    void TearDown() override
+    void TearDown() override { OverlaySource = OverlaySources{}; }
+
+    // The overlay alone in a frame's draw list, submitted to the recorder.
+    void Draw(float originX, float originY)
     {
-        SetActiveDrawTarget(nullptr);
-        OverlaySource = OverlaySources{};
+        list.Reset();
+        DrawPerformanceOverlay(list, originX, originY);
+        recorder.Clear();
+        EXPECT_EQ(SubmitDrawList(list, recorder), 0);
     }
 
     static bool ReadWorkingSet(uint64_t& bytes)
@@ -96,6 +100,7 @@ protected:
 
     static inline uint64_t WorkingSet = 0;
     static inline bool WorkingSetReadable = true;
+    DrawList list;
     RecordingDrawTarget recorder;
 };
 
@@ -136,14 +141,13 @@ TEST(FrameBarEndTest, GrowsWithFramesUpTo256AndIsWhole)
 
 TEST_F(PerformanceOverlayTest, DrawsEveryShapeInOrder)
 {
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     // 98 segments for the 99 starting zeros.
     ASSERT_EQ(recorder.draws.size(), 11u + 5u + 98u + 6u);
     EXPECT_EQ(recorder.texts.size(), 5u);
     for (size_t i : {size_t{0}, FirstSegment - 1, CpuBarLine() - 1}) {
         SCOPED_TRACE(i);
         const RecordedDraw& fill = recorder.draws[i];
-        EXPECT_TRUE(fill.indexed);
         const auto corner = fill.As<ObjectConstants>(fill.constants).at(0).world;
         const auto vertices = fill.As<ColorVertex>(fill.vertices);
         EXPECT_TRUE(SameColor(Color{vertices[0].r, vertices[0].g, vertices[0].b, vertices[0].a},
@@ -173,7 +177,7 @@ TEST_F(PerformanceOverlayTest, DrawsEveryShapeInOrder)
 TEST_F(PerformanceOverlayTest, FrameBarAt30FramesReachesTheSecondTickInItsColour)
 {
     FrameClock.framesInInterval = 30;
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     const LineShape bar = ReadLine(recorder.draws[FrameBarLine]);
     EXPECT_EQ(bar.x1, Ox - 260);
     EXPECT_EQ(bar.y1, Oy + 179);
@@ -187,7 +191,7 @@ TEST_F(PerformanceOverlayTest, FrameBarAt30FramesReachesTheSecondTickInItsColour
 TEST_F(PerformanceOverlayTest, FrameBarAt300FramesStopsAtItsLimitInGreenBlue)
 {
     FrameClock.framesInInterval = 300;
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     const LineShape bar = ReadLine(recorder.draws[FrameBarLine]);
     EXPECT_EQ(bar.length, FrameBarEnd(256, Ox) - (Ox - 260));
     EXPECT_TRUE(SameColor(bar.start, Color{0, 0.824f, 0.176f, 1}, 0.0005f));
@@ -195,7 +199,7 @@ TEST_F(PerformanceOverlayTest, FrameBarAt300FramesStopsAtItsLimitInGreenBlue)
 
 TEST_F(PerformanceOverlayTest, TickMarksStandAtTheirFrameCounts)
 {
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     const double offsets[] = {252.157, 236.471, 212.942, 181.57, 103.14};
     for (size_t k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
@@ -213,7 +217,7 @@ TEST_F(PerformanceOverlayTest, TickMarksStandAtTheirFrameCounts)
 
 TEST_F(PerformanceOverlayTest, CpuBarIsBarelyVisibleBeforeTheFirstValue)
 {
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     const LineShape bar = ReadLine(recorder.draws[CpuBarLine()]);
     EXPECT_EQ(bar.x1, Ox - 260);
     EXPECT_EQ(bar.y1, Oy + 88);
@@ -228,7 +232,7 @@ TEST_F(PerformanceOverlayTest, CpuBarLengthFollowsTheSampledValue)
         SCOPED_TRACE(c.cpu);
         recorder.Clear();
         CpuUsageMonitor.lastMeasured = c.cpu;
-        DrawPerformanceOverlay(Ox, Oy);
+        Draw(Ox, Oy);
         EXPECT_THAT(ReadLine(recorder.draws[CpuBarLine()]).length, FloatNear(c.length, 1e-4f));
     }
 }
@@ -238,14 +242,13 @@ TEST_F(PerformanceOverlayTest, GraphDrawsOneLineSegmentPerNeighbouringPair)
     CpuUsageMonitor.history.Clear();
     const int16_t values[] = {0, 100, 50, 25};
     for (int16_t v : values) CpuUsageMonitor.history.Append(v, CpuUsageMonitor.historyLength);
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     ASSERT_EQ(recorder.draws.size(), 11u + 5u + 3u + 6u);
 
     const float step = 100.0f / 99.0f;
     for (size_t i = 1; i < 4; ++i) {
         SCOPED_TRACE(i);
         const RecordedDraw& segment = recorder.draws[FirstSegment + i - 1];
-        EXPECT_FALSE(segment.indexed);
         EXPECT_EQ(segment.topology, Topology::LineList);
         EXPECT_EQ(segment.count, 2u);
         EXPECT_EQ(segment.start, 0u);
@@ -269,18 +272,23 @@ TEST_F(PerformanceOverlayTest, GraphDrawsOneLineSegmentPerNeighbouringPair)
 TEST_F(PerformanceOverlayTest, FullHistorySpansTheWholeWidth)
 {
     for (int k = 0; k < 100; ++k) CpuUsageMonitor.history.Append(100, CpuUsageMonitor.historyLength);
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     const RecordedDraw& last = recorder.draws[FirstSegment + 98];
     const auto vertices = last.As<ColorVertex>(last.vertices);
     EXPECT_THAT(vertices[1].x, FloatNear(Ox - 60, 1e-4f));
     EXPECT_EQ(vertices[1].y, Oy + 150);
 }
 
-TEST_F(PerformanceOverlayTest, FailedVertexUploadStillDrawsTheSegment)
+// A failed map would leave stale or partial shapes: none is drawn that frame, but the text
+// (the text library's own buffer) still is.
+TEST_F(PerformanceOverlayTest, FailedUploadSkipsTheShapesButNotTheText)
 {
     recorder.failUploadsWith = static_cast<int32_t>(0x80004005u);
-    DrawPerformanceOverlay(Ox, Oy);
-    EXPECT_EQ(recorder.draws.size(), 11u + 5u + 98u + 6u);
+    list.Reset();
+    DrawPerformanceOverlay(list, Ox, Oy);
+    EXPECT_EQ(SubmitDrawList(list, recorder), recorder.failUploadsWith);
+    EXPECT_TRUE(recorder.draws.empty());
+    EXPECT_EQ(recorder.texts.size(), 5u);
 }
 
 TEST_F(PerformanceOverlayTest, FormatsTheFiveLinesAtTheirPlaces)
@@ -291,7 +299,7 @@ TEST_F(PerformanceOverlayTest, FormatsTheFiveLinesAtTheirPlaces)
     CpuUsageMonitor.lastMeasured = 37;
     DisplayInfo.physicalMemory = 8000000000ull;
     WorkingSet = 200123456;
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     EXPECT_THAT(Lines(), ElementsAre(L"FPS: 59.50 (30)", L"Max: 61.25", L"CPU usage: 37%",
                                      L"RAM usage: 2.50%", L"Alloc.: 200.123 MB"));
     const float positions[5][2] = {{540, 400}, {675, 400}, {540, 522}, {540, 536}, {540, 550}};
@@ -311,7 +319,7 @@ TEST_F(PerformanceOverlayTest, FirstFramesShowStartingValues)
     FrameClock.framesInInterval = 3;
     DisplayInfo.physicalMemory = 1000;
     WorkingSet = 0;
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     EXPECT_THAT(Lines(), ElementsAre(L"FPS: 0.00 (3)", L"Max: -1.00", L"CPU usage: -1%",
                                      L"RAM usage: 0.00%", L"Alloc.: 0.000 MB"));
 }
@@ -319,7 +327,7 @@ TEST_F(PerformanceOverlayTest, FirstFramesShowStartingValues)
 TEST_F(PerformanceOverlayTest, UnknownPhysicalTotalShowsZeroPercent)
 {
     WorkingSet = 50000000;
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     EXPECT_EQ(Lines().at(3), L"RAM usage: 0.00%");
     EXPECT_EQ(Lines().at(4), L"Alloc.: 50.000 MB");
 }
@@ -328,11 +336,11 @@ TEST_F(PerformanceOverlayTest, FailedMemoryQueryKeepsThePreviousFigures)
 {
     DisplayInfo.physicalMemory = 1000000000ull;
     WorkingSet = 250000000;
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     recorder.Clear();
     WorkingSet = 1;
     WorkingSetReadable = false;
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     EXPECT_EQ(Lines().at(3), L"RAM usage: 25.00%");
     EXPECT_EQ(Lines().at(4), L"Alloc.: 250.000 MB");
 }
@@ -341,7 +349,7 @@ TEST_F(PerformanceOverlayTest, TextFollowsTheWindowSize)
 {
     Settings.WindowWidth = 1280;
     Settings.WindowHeight = 720;
-    DrawPerformanceOverlay(640.0f, -360.0f);
+    Draw(640.0f, -360.0f);
     ASSERT_EQ(recorder.texts.size(), 5u);
     EXPECT_EQ(recorder.texts[1].x, 1155.0f);
     EXPECT_EQ(recorder.texts[4].y, 670.0f);
@@ -355,7 +363,7 @@ TEST_F(PerformanceOverlayTest, ExtremeValuesStillFitTheTextBuffer)
     CpuUsageMonitor.lastMeasured = INT16_MIN;
     DisplayInfo.physicalMemory = 1;
     WorkingSet = UINT64_MAX;
-    DrawPerformanceOverlay(Ox, Oy);
+    Draw(Ox, Oy);
     ASSERT_EQ(recorder.texts.size(), 5u);
     EXPECT_EQ(Lines()[0].substr(0, 6), L"FPS: -");
     EXPECT_EQ(Lines()[0].back(), L')');

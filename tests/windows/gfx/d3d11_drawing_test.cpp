@@ -42,22 +42,37 @@ protected:
         target = std::make_unique<D3D11DrawTarget>(D3D11DrawTargetParts{
             gpu.context, buffers.vertexBuffer, buffers.indexBuffer, buffers.constantBuffer,
             gpu.depthEnabled, gpu.depthDisabled});
-        SetActiveDrawTarget(target.get());
         BuildSceneMatrices(OffscreenDevice::Width, OffscreenDevice::Height, 1.0f);
 
         gpu.Clear(Black);
-        target->BindProgram(ShaderProgramId::Plain);
-        target->SetDepthTest(false);
+        BindShaderProgram(PlainProgram, gpu.context.Get());
+        StartList();
     }
     void TearDown() override
     {
-        SetActiveDrawTarget(nullptr);
         target.reset();
         ClearProgram(PlainProgram);
         GraphicsDevice = GraphicsDeviceRecord{};
     }
 
+    // The screen-space layer's state: the "plain" program, no depth test.
+    void StartList()
+    {
+        list.Reset();
+        list.SetProgram(ShaderProgramId::Plain);
+        list.SetDepthTest(false);
+    }
+
+    // Submits what the list holds and reads the picture back; the list starts again.
+    std::vector<Rgba> Submit()
+    {
+        EXPECT_EQ(0, SubmitDrawList(list, *target));
+        StartList();
+        return gpu.Pixels();
+    }
+
     OffscreenDevice gpu;
+    DrawList list;
     SceneBuffersRecord buffers;
     std::unique_ptr<D3D11DrawTarget> target;
 };
@@ -74,8 +89,8 @@ std::string Describe(Rgba p)
 
 TEST_F(D3D11DrawingTest, FillRectCoversItsAreaAndNothingElse)
 {
-    FillRect(50, 40, 10, 20, Red, White);  // x 10..60, y 20..60
-    const std::vector<Rgba> pixels = gpu.Pixels();
+    FillRect(list, 50, 40, 10, 20, Red, White);  // x 10..60, y 20..60
+    const std::vector<Rgba> pixels = Submit();
     ASSERT_FALSE(pixels.empty());
 
     struct Probe { float x, y; bool inside; };
@@ -94,16 +109,16 @@ TEST_F(D3D11DrawingTest, FillRectCoversItsAreaAndNothingElse)
 
 TEST_F(D3D11DrawingTest, WhiteVerticesTakeTheTint)
 {
-    FillRect(20, 20, -10, -10, White, Green);
-    EXPECT_TRUE(IsColor(gpu.Pixels()[OffscreenDevice::At(0, 0)], 0, 255, 0));
+    FillRect(list, 20, 20, -10, -10, White, Green);
+    EXPECT_TRUE(IsColor(Submit()[OffscreenDevice::At(0, 0)], 0, 255, 0));
 }
 
 TEST_F(D3D11DrawingTest, RectWithOneNegativeSizeIsCulledAndWithBothIsDrawn)
 {
-    FillRect(-50, 40, -10, 20, Red, White);   // would span x -60..-10, y 20..60
-    FillRect(50, -40, 10, -20, Red, White);   // would span x 10..60, y -60..-20
-    FillRect(-50, -40, -10, -20, Blue, White);  // spans x -60..-10, y -60..-20
-    const std::vector<Rgba> pixels = gpu.Pixels();
+    FillRect(list, -50, 40, -10, 20, Red, White);   // would span x -60..-10, y 20..60
+    FillRect(list, 50, -40, 10, -20, Red, White);   // would span x 10..60, y -60..-20
+    FillRect(list, -50, -40, -10, -20, Blue, White);  // spans x -60..-10, y -60..-20
+    const std::vector<Rgba> pixels = Submit();
     EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(-35, 40)], 0, 0, 0));
     EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(35, -40)], 0, 0, 0));
     EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(-35, -40)], 0, 0, 255));
@@ -111,8 +126,8 @@ TEST_F(D3D11DrawingTest, RectWithOneNegativeSizeIsCulledAndWithBothIsDrawn)
 
 TEST_F(D3D11DrawingTest, VerticalThickLineSpansItsWidthAndLength)
 {
-    DrawThickLine(2, *target, 0, 0, 0, 100, Red, Red, White);  // x -1..1, y 0..100
-    const std::vector<Rgba> pixels = gpu.Pixels();
+    DrawThickLine(list, 2, 0, 0, 0, 100, Red, Red, White);  // x -1..1, y 0..100
+    const std::vector<Rgba> pixels = Submit();
     EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(-0.5f, 50.5f)], 255, 0, 0));
     EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(0.5f, 50.5f)], 255, 0, 0));
     EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(-1.5f, 50.5f)], 0, 0, 0));
@@ -124,8 +139,8 @@ TEST_F(D3D11DrawingTest, VerticalThickLineSpansItsWidthAndLength)
 
 TEST_F(D3D11DrawingTest, ThickLineColourRunsFromStartToEnd)
 {
-    DrawThickLine(20, *target, -100, -50, 100, -50, Red, Blue, White);
-    const std::vector<Rgba> pixels = gpu.Pixels();
+    DrawThickLine(list, 20, -100, -50, 100, -50, Red, Blue, White);
+    const std::vector<Rgba> pixels = Submit();
     const Rgba start = pixels[OffscreenDevice::At(-99.5f, -50.5f)];
     const Rgba middle = pixels[OffscreenDevice::At(0.5f, -50.5f)];
     const Rgba end = pixels[OffscreenDevice::At(99.5f, -50.5f)];
@@ -140,8 +155,8 @@ TEST_F(D3D11DrawingTest, ThickLineColourRunsFromStartToEnd)
 
 TEST_F(D3D11DrawingTest, OutlineRectDrawsABorderCentredOnTheEdges)
 {
-    OutlineRect(100, 50, -50, 30, 4, Yellow, White);  // edges x -50 and 50, y 30 and 80
-    const std::vector<Rgba> pixels = gpu.Pixels();
+    OutlineRect(list, 100, 50, -50, 30, 4, Yellow, White);  // edges x -50 and 50, y 30 and 80
+    const std::vector<Rgba> pixels = Submit();
     struct Probe { float x, y; bool border; };
     const Probe probes[] = {
         {0.5f, 30.5f, true}, {0.5f, 28.5f, true}, {0.5f, 31.5f, true}, {0.5f, 79.5f, true},
@@ -161,22 +176,22 @@ TEST_F(D3D11DrawingTest, OutlineRectDrawsABorderCentredOnTheEdges)
 
 TEST_F(D3D11DrawingTest, TranslucentColourBlendsOverTheFrame)
 {
-    FillRect(20, 20, -10, -10, Color{1, 1, 1, 0.5f}, White);
-    const Rgba pixel = gpu.Pixels()[OffscreenDevice::At(0, 0)];
+    FillRect(list, 20, 20, -10, -10, Color{1, 1, 1, 0.5f}, White);
+    const Rgba pixel = Submit()[OffscreenDevice::At(0, 0)];
     EXPECT_NEAR(pixel.r, 128, 1) << Describe(pixel);
     EXPECT_NEAR(pixel.b, 128, 1) << Describe(pixel);
 }
 
 TEST_F(D3D11DrawingTest, DepthTestKeepsTheFirstOfTwoDrawsAtTheSameDepth)
 {
-    target->SetDepthTest(true);
-    FillRect(20, 20, -10, -10, Red, White);
-    FillRect(20, 20, -10, -10, Green, White);  // same depth: "less" rejects it
-    EXPECT_TRUE(IsColor(gpu.Pixels()[OffscreenDevice::At(0, 0)], 255, 0, 0));
+    list.SetDepthTest(true);
+    FillRect(list, 20, 20, -10, -10, Red, White);
+    FillRect(list, 20, 20, -10, -10, Green, White);  // same depth: "less" rejects it
+    EXPECT_TRUE(IsColor(Submit()[OffscreenDevice::At(0, 0)], 255, 0, 0));
 
-    target->SetDepthTest(false);
-    FillRect(20, 20, -10, -10, Green, White);
-    EXPECT_TRUE(IsColor(gpu.Pixels()[OffscreenDevice::At(0, 0)], 0, 255, 0));
+    list.SetDepthTest(false);
+    FillRect(list, 20, 20, -10, -10, Green, White);
+    EXPECT_TRUE(IsColor(Submit()[OffscreenDevice::At(0, 0)], 0, 255, 0));
 }
 
 TEST_F(D3D11DrawingTest, UploadLargerThanTheBufferIsRefusedAndWritesNothing)
@@ -191,12 +206,12 @@ TEST_F(D3D11DrawingTest, UploadLargerThanTheBufferIsRefusedAndWritesNothing)
 TEST_F(D3D11DrawingTest, BindingAProgramThatIsNotLoadedKeepsTheBoundOne)
 {
     ASSERT_FALSE(MainProgram.loaded);
-    target->BindProgram(ShaderProgramId::Main);
+    list.SetProgram(ShaderProgramId::Main);
+    FillRect(list, 20, 20, -10, -10, Red, White);
+    EXPECT_TRUE(IsColor(Submit()[OffscreenDevice::At(0, 0)], 255, 0, 0));
     ComPtr<ID3D11VertexShader> bound;
     gpu.context->VSGetShader(&bound, nullptr, nullptr);
     EXPECT_EQ(PlainProgram.vertexShader.Get(), bound.Get());
-    FillRect(20, 20, -10, -10, Red, White);
-    EXPECT_TRUE(IsColor(gpu.Pixels()[OffscreenDevice::At(0, 0)], 255, 0, 0));
 }
 
 }  // namespace

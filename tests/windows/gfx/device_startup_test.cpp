@@ -112,12 +112,16 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     UINT stride = 0, offset = 1;
     gd.context->IAGetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
     EXPECT_EQ(SceneBuffers.vertexBuffer.Get(), vertexBuffer.Get());
-    EXPECT_EQ(28u, stride);
+    EXPECT_EQ(116u, stride);
     EXPECT_EQ(0u, offset);
 
-    ActiveDrawTarget().BindProgram(ShaderProgramId::Plain);
-    ActiveDrawTarget().SetDepthTest(false);
-    FillRect(20, 20, 50, 50, Color{1, 1, 0, 1}, Color{1, 1, 1, 1});
+    // A frame through the program's own draw target.
+    static DrawList list;
+    list.Reset();
+    list.SetProgram(ShaderProgramId::Plain);
+    list.SetDepthTest(false);
+    FillRect(list, 20, 20, 50, 50, Color{1, 1, 0, 1}, Color{1, 1, 1, 1});
+    EXPECT_EQ(0, SubmitFrame(list));
 
     ComPtr<ID3D11Texture2D> backBuffer;
     ASSERT_EQ(S_OK, gd.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), &backBuffer));
@@ -140,9 +144,8 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     EXPECT_EQ(nullptr, gd.context.Get());
     EXPECT_EQ(nullptr, gd.DepthEnabledState.Get());
     EXPECT_EQ(nullptr, SceneBuffers.vertexBuffer.Get());
-    // Nothing can be drawn any more: the installed target is gone.
-    const uint32_t bytes = 0;
-    EXPECT_LT(ActiveDrawTarget().Upload(SharedBuffer::Index, &bytes, sizeof(bytes)), 0);
+    // Nothing can be drawn any more: the program's target is gone.
+    EXPECT_LT(SubmitFrame(list), 0);
 
     ClearProgram(MainProgram);
     ClearProgram(TestProgram);

@@ -166,27 +166,29 @@ std::vector<Rgba> RenderScriptedFrame(const PictureSize& size)
         }
     }
 
+    // The program's own frame: clear, gameplay, the scene into the draw list, one submit.
     const auto script = scripted_frame::DefaultInputScript();
-    for (int i = 0; i < FramesBeforePicture; ++i) {
-        scripted_frame::ScriptedFrame::FeedInput(script[static_cast<size_t>(i) % script.size()]);
+    auto runFrame = [&](int number, bool pictureView) {
+        scripted_frame::ScriptedFrame::FeedInput(script[static_cast<size_t>(number) % script.size()]);
         BeginFrame();
-        frame.UpdateAndRender();
+        scripted_frame::FakePlatform::milliseconds += scripted_frame::FrameMilliseconds;
+        TickFrameClockAt(scripted_frame::FakePlatform::milliseconds);
+        UpdatePlayerMovement(FrameClock.FrameTime, FollowCamera.heading);
+        UpdateFollowCamera(FrameClock.FrameTime);
+        // The scripted camera has wandered off the grid by the picture's frame, so that one
+        // frame looks at it from a fixed eye, with the turning box, the post and the player box
+        // in view as well.
+        if (pictureView)
+            SceneView = MatrixLookAtLH(VectorSet(PictureEye.x, PictureEye.y, PictureEye.z, 0),
+                                       VectorSet(PictureFocus.x, PictureFocus.y, PictureFocus.z, 0),
+                                       VectorSet(0, 1, 0, 0));
+        frame.list.Reset();
+        RenderScene(frame.list, FrameClock.FrameTime);
+        EXPECT_EQ(SubmitFrame(frame.list), 0) << "frame " << number;
         frame.EndFrame();
-    }
-    // The picture's frame: the scripted camera has wandered off the grid by now, so this one
-    // frame looks at it from a fixed eye, with the turning box, the post and the player box in
-    // view as well.
-    scripted_frame::ScriptedFrame::FeedInput(script[FramesBeforePicture % script.size()]);
-    BeginFrame();
-    scripted_frame::FakePlatform::milliseconds += scripted_frame::FrameMilliseconds;
-    TickFrameClockAt(scripted_frame::FakePlatform::milliseconds);
-    UpdatePlayerMovement(FrameClock.FrameTime, FollowCamera.heading);
-    UpdateFollowCamera(FrameClock.FrameTime);
-    SceneView = MatrixLookAtLH(VectorSet(PictureEye.x, PictureEye.y, PictureEye.z, 0),
-                               VectorSet(PictureFocus.x, PictureFocus.y, PictureFocus.z, 0),
-                               VectorSet(0, 1, 0, 0));
-    RenderScene(FrameClock.FrameTime);
-    frame.EndFrame();
+    };
+    for (int i = 0; i < FramesBeforePicture; ++i) runFrame(i, false);
+    runFrame(FramesBeforePicture, true);
     pixels = ReadPixels(GraphicsDevice.device.Get(), GraphicsDevice.context.Get(),
                         colorTexture.Get());
     CleanD3D11();

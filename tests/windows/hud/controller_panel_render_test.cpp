@@ -143,14 +143,10 @@ protected:
         parts.depthDisabledState = GraphicsDevice.DepthDisabledState;
         parts.depthEnabledState = GraphicsDevice.DepthDisabledState;
         target = std::make_unique<D3D11DrawTarget>(parts);
-        SetActiveDrawTarget(target.get());
-        target->BindProgram(ShaderProgramId::Plain);
-        target->SetDepthTest(false);
     }
 
     static void TearDownTestSuite()
     {
-        SetActiveDrawTarget(nullptr);
         target.reset();
         buffers = SceneBuffersRecord{};
         renderTarget.Reset();
@@ -196,7 +192,12 @@ protected:
         ID3D11DeviceContext* context = GraphicsDevice.context.Get();
         const float clear[4] = {0, 0, 0, 1};
         context->ClearRenderTargetView(renderTarget.Get(), clear);
-        DrawControllerPanel(OriginX, OriginY);
+        // The screen-space layer's state: the "plain" program, no depth test.
+        list.Reset();
+        list.SetProgram(ShaderProgramId::Plain);
+        list.SetDepthTest(false);
+        DrawControllerPanel(list, OriginX, OriginY);
+        ASSERT_EQ(0, SubmitDrawList(list, *target));
         context->CopyResource(readback.Get(), renderTexture.Get());
         D3D11_MAPPED_SUBRESOURCE mapped{};
         ASSERT_TRUE(SUCCEEDED(context->Map(readback.Get(), 0, D3D11_MAP_READ, 0, &mapped)));
@@ -246,6 +247,7 @@ protected:
     static inline ComPtr<ID3D11Texture2D> readback;
     static inline SceneBuffersRecord buffers;
     static inline std::unique_ptr<D3D11DrawTarget> target;
+    static inline DrawList list;
 
     ReadPadStateFunction previousReader = nullptr;
     std::vector<Rgb> pixels;

@@ -1,11 +1,11 @@
 // The overlay's text lines formatted by the Windows build's runtime (its wide formatting differs
-// from the host's in places), read back from a recording target.
+// from the host's in places), as the draw list queues them for the text library.
 #include "app/performance_overlay.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
 #include "gfx/display_info.h"
-#include "gfx/recording_draw_target.h"
+#include "gfx/draw_list.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,11 @@ bool ReadWorkingSet(uint64_t& bytes)
 
 std::vector<std::wstring> DrawOverlayLines()
 {
-    RecordingDrawTarget recorder;
-    SetActiveDrawTarget(&recorder);
-    DrawPerformanceOverlay(400.0f, -300.0f);
-    SetActiveDrawTarget(nullptr);
+    static DrawList list;
+    list.Reset();
+    DrawPerformanceOverlay(list, 400.0f, -300.0f);
     std::vector<std::wstring> lines;
-    for (const RecordedText& t : recorder.texts) lines.push_back(t.text);
+    for (uint32_t i = 0; i < list.TextCount(); ++i) lines.push_back(list.Texts()[i].text);
     return lines;
 }
 

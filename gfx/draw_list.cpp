@@ -1,0 +1,156 @@
+// The frame's draw list and its submission. Portable.
+#include "gfx/draw_list.h"
+
+#include <cstring>
+
+namespace {
+
+bool SameMatrix(const Matrix& a, const Matrix& b)
+{
+    return std::memcmp(&a, &b, sizeof(Matrix)) == 0;
+}
+
+}  // namespace
+
+void DrawList::Reset()
+{
+    elementCount_ = vertexCount_ = indexCount_ = cameraCount_ = commandCount_ = textCount_ = 0;
+    program_ = ShaderProgramId::Main;
+    depthTest_ = true;
+    overflowed_ = false;
+}
+
+uint32_t DrawList::CameraSlot(const Matrix& view, const Matrix& projection)
+{
+    for (uint32_t slot = 0; slot < cameraCount_; ++slot)
+        if (SameMatrix(cameraView_[slot], view) && SameMatrix(cameraProjection_[slot], projection))
+            return slot;
+    if (cameraCount_ == MaxCameras) return MaxCameras;
+    const uint32_t slot = cameraCount_++;
+    cameraView_[slot] = view;
+    cameraProjection_[slot] = projection;
+    constants_.view[slot] = MatrixTranspose(view);
+    constants_.projection[slot] = MatrixTranspose(projection);
+    return slot;
+}
+
+DrawCommand& DrawList::CommandFor(bool text, Topology topology)
+{
+    if (commandCount_ > 0) {
+        DrawCommand& last = commands_[commandCount_ - 1];
+        // Text keeps its own pipeline state, so consecutive text lines share a command whatever
+        // the shape state is.
+        if (last.text == text &&
+            (text || (last.program == program_ && last.topology == topology &&
+                      last.depthTest == depthTest_)))
+            return last;
+    }
+    DrawCommand& command = commands_[commandCount_++];
+    command = DrawCommand{text, program_, topology, depthTest_, indexCount_, 0, textCount_, 0};
+    return command;
+}
+
+bool DrawList::AddElement(Topology topology, const ColorVertex* vertices, uint32_t vertexCount,
+                          const uint32_t* indices, uint32_t indexCount, const Matrix& world,
+                          const Matrix& view, const Matrix& projection, Color tint)
+{
+    const uint32_t camera = CameraSlot(view, projection);
+    const bool needsCommand =
+        commandCount_ == 0 || commands_[commandCount_ - 1].text ||
+        commands_[commandCount_ - 1].program != program_ ||
+        commands_[commandCount_ - 1].topology != topology ||
+        commands_[commandCount_ - 1].depthTest != depthTest_;
+    if (camera == MaxCameras || elementCount_ == MaxElements ||
+        vertexCount > MaxVertices - vertexCount_ || indexCount > MaxIndices - indexCount_ ||
+        (needsCommand && commandCount_ == MaxCommands)) {
+        overflowed_ = true;
+        return false;
+    }
+
+    const uint32_t element = elementCount_++;
+    const uint32_t firstVertex = vertexCount_;
+    ElementVertex out;
+    for (int row = 0; row < 4; ++row)
+        out.world[row] = Float4{world.r[row].x, world.r[row].y, world.r[row].z, world.r[row].w};
+    out.tint = tint;
+    out.camera = static_cast<float>(camera);
+    out.element = element;
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        const ColorVertex& v = vertices[i];
+        out.x = v.x;
+        out.y = v.y;
+        out.z = v.z;
+        out.r = v.r;
+        out.g = v.g;
+        out.b = v.b;
+        out.a = v.a;
+        vertices_[vertexCount_++] = out;
+    }
+    // Indices are stored against the whole frame's vertices, so every draw uses base vertex 0.
+    for (uint32_t i = 0; i < indexCount; ++i) indices_[indexCount_ + i] = indices[i] + firstVertex;
+    CommandFor(false, topology).indexCount += indexCount;
+    indexCount_ += indexCount;
+    return true;
+}
+
+bool DrawList::AddText(const wchar_t* text, float size, float x, float y, uint32_t color,
+                       uint32_t flags)
+{
+    const bool needsCommand = commandCount_ == 0 || !commands_[commandCount_ - 1].text;
+    if (textCount_ == MaxTextLines || (needsCommand && commandCount_ == MaxCommands)) {
+        overflowed_ = true;
+        return false;
+    }
+    TextLine& line = texts_[textCount_];
+    size_t length = 0;
+    if (text)
+        for (; length + 1 < TextLineLength && text[length] != L'\0'; ++length)
+            line.text[length] = text[length];
+    line.text[length] = L'\0';
+    line.size = size;
+    line.x = x;
+    line.y = y;
+    line.color = color;
+    line.flags = flags;
+    CommandFor(true, Topology::TriangleList).textCount += 1;
+    ++textCount_;
+    return true;
+}
+
+int32_t SubmitDrawList(const DrawList& list, DrawTarget& target)
+{
+    // A frame that did not fit would be drawn with pieces missing: nothing of it is drawn.
+    if (list.Overflowed()) return DrawListOverflowResult;
+
+    int32_t result = 0;
+    bool shapesReady = true;
+    if (list.IndexCount() > 0) {
+        const int32_t uploads[3] = {
+            target.Upload(SharedBuffer::Vertex, list.Vertices(),
+                          list.VertexCount() * static_cast<uint32_t>(sizeof(ElementVertex))),
+            target.Upload(SharedBuffer::Index, list.Indices(),
+                          list.IndexCount() * static_cast<uint32_t>(sizeof(uint32_t))),
+            target.Upload(SharedBuffer::Constant, &list.Constants(),
+                          static_cast<uint32_t>(sizeof(DrawList::FrameConstants))),
+        };
+        for (int32_t upload : uploads) {
+            // Drawing with stale or partial data would show garbage: every shape draw of this
+            // frame needs all three, so a failed one skips them all until the next frame.
+            if (upload < 0) {
+                shapesReady = false;
+                if (result == 0) result = upload;
+            }
+        }
+    }
+
+    for (uint32_t i = 0; i < list.CommandCount(); ++i) {
+        const DrawCommand& command = list.Commands()[i];
+        if (command.text) {
+            target.DrawTexts(list.Texts() + command.firstText, command.textCount);
+        } else if (shapesReady && command.indexCount > 0) {
+            target.BindShapeState(command.program, command.topology, command.depthTest);
+            target.DrawIndexed(command.indexCount, command.startIndex, 0);
+        }
+    }
+    return result;
+}
