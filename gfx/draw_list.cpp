@@ -1,13 +1,20 @@
 // The frame's draw list and its submission. Portable.
 #include "gfx/draw_list.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
+// Bit for bit, without a branch per element: this runs for every element of the frame.
 bool SameMatrix(const Matrix& a, const Matrix& b)
 {
-    return std::memcmp(&a, &b, sizeof(Matrix)) == 0;
+    uint64_t x[8], y[8];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    uint64_t difference = 0;
+    for (int i = 0; i < 8; ++i) difference |= x[i] ^ y[i];
+    return difference == 0;
 }
 
 }  // namespace
@@ -15,6 +22,7 @@ bool SameMatrix(const Matrix& a, const Matrix& b)
 void DrawList::Reset()
 {
     elementCount_ = vertexCount_ = indexCount_ = cameraCount_ = commandCount_ = textCount_ = 0;
+    lastCamera_ = 0;
     program_ = ShaderProgramId::Main;
     depthTest_ = true;
     overflowed_ = false;
@@ -22,11 +30,15 @@ void DrawList::Reset()
 
 uint32_t DrawList::CameraSlot(const Matrix& view, const Matrix& projection)
 {
+    // Elements come in runs of one camera: the previous element's slot is the likely one.
+    const auto matches = [&](uint32_t slot) {
+        return SameMatrix(cameraView_[slot], view) && SameMatrix(cameraProjection_[slot], projection);
+    };
+    if (lastCamera_ < cameraCount_ && matches(lastCamera_)) return lastCamera_;
     for (uint32_t slot = 0; slot < cameraCount_; ++slot)
-        if (SameMatrix(cameraView_[slot], view) && SameMatrix(cameraProjection_[slot], projection))
-            return slot;
+        if (slot != lastCamera_ && matches(slot)) return lastCamera_ = slot;
     if (cameraCount_ == MaxCameras) return MaxCameras;
-    const uint32_t slot = cameraCount_++;
+    const uint32_t slot = lastCamera_ = cameraCount_++;
     cameraView_[slot] = view;
     cameraProjection_[slot] = projection;
     constants_.view[slot] = MatrixTranspose(view);
@@ -69,23 +81,18 @@ bool DrawList::AddElement(Topology topology, const ColorVertex* vertices, uint32
 
     const uint32_t element = elementCount_++;
     const uint32_t firstVertex = vertexCount_;
-    ElementVertex out;
+    ElementData data;
     for (int row = 0; row < 4; ++row)
-        out.world[row] = Float4{world.r[row].x, world.r[row].y, world.r[row].z, world.r[row].w};
-    out.tint = tint;
-    out.camera = static_cast<float>(camera);
-    out.element = element;
+        data.world[row] = Float4{world.r[row].x, world.r[row].y, world.r[row].z, world.r[row].w};
+    data.tint = tint;
+    data.camera = static_cast<float>(camera);
+    data.element = element;
+    ElementVertex* out = vertices_ + vertexCount_;
     for (uint32_t i = 0; i < vertexCount; ++i) {
-        const ColorVertex& v = vertices[i];
-        out.x = v.x;
-        out.y = v.y;
-        out.z = v.z;
-        out.r = v.r;
-        out.g = v.g;
-        out.b = v.b;
-        out.a = v.a;
-        vertices_[vertexCount_++] = out;
+        std::memcpy(&out[i], &vertices[i], sizeof(ColorVertex));
+        out[i].data = data;
     }
+    vertexCount_ += vertexCount;
     // Indices are stored against the whole frame's vertices, so every draw uses base vertex 0.
     for (uint32_t i = 0; i < indexCount; ++i) indices_[indexCount_ + i] = indices[i] + firstVertex;
     CommandFor(false, topology).indexCount += indexCount;

@@ -31,15 +31,19 @@ static_assert(sizeof(ColorVertex) == 28);
 // A ColorVertex as the GPU receives it: followed by its element's world matrix (rows, as the
 // program computes it), tint and camera slot, and the element's number (for tools that read a
 // frame back; the shaders do not use it).
-struct ElementVertex {
-    float x, y, z;
-    float r, g, b, a;
+struct ElementData {
     Float4 world[4];
     Float4 tint;
     float camera;
     uint32_t element;
 };
+struct ElementVertex {
+    float x, y, z;
+    float r, g, b, a;
+    ElementData data;  // the same in every vertex of the element
+};
 static_assert(sizeof(ElementVertex) == 116);
+static_assert(offsetof(ElementVertex, data) == sizeof(ColorVertex));
 
 // What one element was drawn with, all three matrices untransposed: the record a routine used to
 // hand to the shaders on its own.
@@ -136,6 +140,7 @@ private:
     uint32_t vertexCount_ = 0;
     uint32_t indexCount_ = 0;
     uint32_t cameraCount_ = 0;
+    uint32_t lastCamera_ = 0;  // the slot the previous element used, looked at first
     uint32_t commandCount_ = 0;
     uint32_t textCount_ = 0;
     ShaderProgramId program_ = ShaderProgramId::Main;

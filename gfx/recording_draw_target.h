@@ -146,9 +146,9 @@ private:
         for (uint32_t i = startIndex; i < end;) {
             const ElementVertex* first = vertexAt(i);
             if (first == nullptr) return;
-            const uint32_t element = first->element;
+            const uint32_t element = first->data.element;
             uint32_t runEnd = i;
-            while (runEnd < end && vertexAt(runEnd) && vertexAt(runEnd)->element == element)
+            while (runEnd < end && vertexAt(runEnd) && vertexAt(runEnd)->data.element == element)
                 runEnd += perPrimitive;
             runEnd = runEnd > end ? end : runEnd;
             draws.push_back(ElementDraw(element, vertices, indices, i, runEnd, baseVertex));
@@ -168,7 +168,7 @@ private:
         // The element's vertices are the ones that name it; they are stored together.
         size_t firstVertex = vertices.size(), lastVertex = 0;
         for (size_t v = 0; v < vertices.size(); ++v)
-            if (vertices[v].element == element) {
+            if (vertices[v].data.element == element) {
                 if (firstVertex == vertices.size()) firstVertex = v;
                 lastVertex = v + 1;
             }
@@ -191,7 +191,7 @@ private:
         DrawList::FrameConstants cameras{};
         if (firstVertex < lastVertex && constants_.size() == sizeof cameras) {
             std::memcpy(&cameras, constants_.data(), sizeof cameras);
-            const ElementVertex& first = vertices[firstVertex];
+            const ElementData& first = vertices[firstVertex].data;
             const auto slot = static_cast<uint32_t>(first.camera);
             Matrix world;
             for (int row = 0; row < 4; ++row)

@@ -19,6 +19,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -27,7 +28,16 @@ sys.path.insert(0, str(REPO_ROOT / "tests/e2e"))
 import vantorel_e2e as e2e  # noqa: E402  (the path above makes it importable)
 
 FRAME_RATE_LINE = re.compile(r"(\d+\.\d{6}) FPS \((\d+)\) (-?\d+)")
-REFERENCES = {"same_sequence": "VantorelSameSequence.exe", "bare_present": "VantorelBarePresent.exe"}
+REFERENCES = {"bare_present": "VantorelBarePresent.exe"}
+PRESENT_RATE_LINE = re.compile(r"trace:fps:\w+ @ approx (\d+(?:\.\d+)?)fps")
+# The two window set-ups the frame rate is compared in: the default window, and a borderless
+# 1600 x 900 one, wide enough for all three panels (at 800 x 600 the controller diagram lies
+# outside the window).
+FPS_SETUPS = [
+    ("800 x 600 window", {"VSync": 0}),
+    ("1600 x 900 borderless", {"VSync": 0, "WindowWidth": 1600, "WindowHeight": 900, "Borderless": 1}),
+]
+FPS_TARGET = 0.9
 PROCESS_STATS = "process_stats.exe"
 POLL = 0.05
 
@@ -115,107 +125,99 @@ def finish(env: dict, program: e2e.ProgramRun | None) -> None:
 # Frame rate
 
 
-def measure_vantorel(folder: Path, env: dict, display: str, warmup: float, seconds: float) -> dict:
-    """Frames per second from the program's own console line (one value per second of its
-    clock), averaged over the intervals that end inside the measured span."""
-    program = e2e.ProgramRun(folder, display)
-    reader = ConsoleReader(program)
-    values, exit_code = [], None
+def measure_present_rate(folder: Path, env: dict, name: str, warmup: float, seconds: float) -> dict:
+    """Frames per second as Wine's own present counter reports them (WINEDEBUG fps channel, one
+    line about every second for any Direct3D program), averaged over the lines that arrive after
+    the warm-up. The same counter for Vantorel and the reference, so neither is measured by a
+    rule of its own."""
+    exe = "Vantorel.exe" if name == "vantorel" else REFERENCES[name]
+    arguments = [] if name == "vantorel" else ["--warmup", "1", "--seconds", str(warmup + seconds + 30)]
+    counted = dict(env, WINEDEBUG="-all,trace+fps")
+    process = subprocess.Popen(["wine", exe, *arguments], cwd=folder, env=counted, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+    samples = []
+    started = [None]
+
+    def read() -> None:
+        for raw in process.stderr:
+            match = PRESENT_RATE_LINE.search(raw.decode(errors="replace"))
+            if match:
+                now = time.monotonic()
+                if started[0] is None:
+                    started[0] = now
+                samples.append((now - started[0], float(match.group(1))))
+
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    exit_code = None
     try:
         deadline = time.monotonic() + 120
-        while reader.last_frame_rate() is None:
-            if time.monotonic() > deadline or not program.is_running():
-                raise SystemExit("Vantorel showed no frame-rate line\n" + program.diagnostics())
+        while started[0] is None:
+            if time.monotonic() > deadline or process.poll() is not None:
+                raise SystemExit(f"{exe} presented no frames (no fps trace line)")
             time.sleep(POLL)
-        start = time.monotonic() + warmup
-        end = start + seconds
-        previous = None
-        while time.monotonic() < end:
-            sample = reader.last_frame_rate()
-            if sample and sample[0] != previous:
-                previous = sample[0]
-                if time.monotonic() >= start:
-                    values.append(sample[0])
-            time.sleep(0.2)
-        exit_code = quit_program(env, program)
-    finally:
-        finish(env, program)
-    if not values:
-        raise SystemExit("no frame-rate values were read from Vantorel's console")
-    return {"fps": statistics.fmean(values), "intervals": len(values), "min": min(values),
-            "max": max(values), "exit": exit_code}
-
-
-def measure_reference(folder: Path, env: dict, name: str, warmup: float, seconds: float) -> dict:
-    result_file = folder / f"{name}.txt"
-    result_file.unlink(missing_ok=True)
-    process = subprocess.Popen(["wine", REFERENCES[name], "--warmup", str(warmup), "--seconds", str(seconds),
-                                "--out", result_file.name], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        code = process.wait(timeout=120 + warmup + seconds)
-    except subprocess.TimeoutExpired:
-        code = None
+        while time.monotonic() - started[0] < warmup + seconds and process.poll() is None:
+            time.sleep(POLL)
+        if name == "vantorel":
+            exit_code = quit_program(env, _Running(process))
+        else:
+            exit_code = 0
     finally:
         e2e.end_process(process)
         e2e.stop_wineserver(env)
-    if not result_file.is_file():
-        raise SystemExit(f"{REFERENCES[name]} wrote no result (exit code {code})")
-    text = result_file.read_text()
-    fields = dict(re.findall(r"(\w+)=([-\d.]+)", text))
-    # Compared by the program's own counting rule (what its console line shows); the wall-clock
-    # rate is kept beside it.
-    return {"fps": float(fields["program_clock_fps"]), "wall_fps": float(fields["frames_per_second"]),
-            "min": float(fields["slowest_second"]), "max": float(fields["fastest_second"]),
-            "exit": code, "line": text.strip()}
+    values = [fps for at, fps in samples if warmup <= at <= warmup + seconds]
+    if not values:
+        raise SystemExit(f"no present-rate lines from {exe} after the warm-up")
+    return {"fps": statistics.fmean(values), "lines": len(values), "min": min(values),
+            "max": max(values), "exit": exit_code}
+
+
+class _Running:
+    """The piece of e2e.ProgramRun that quit_program uses, for a plainly started process."""
+
+    def __init__(self, process: subprocess.Popen):
+        self.process = process
 
 
 def command_fps(args) -> int:
     display = e2e.VirtualDisplay()
     env = e2e.wine_environment(display.name)
-    folder = make_run_folder(args.bin_dir, args.bench_dir, {"VSync": 0}, {"Debug": 1})
-    results = {"vantorel": [], "same_sequence": [], "bare_present": []}
+    ratios, bad_exits = {}, []
     try:
-        for round_number in range(1, args.rounds + 1):
-            order = ["vantorel", "same_sequence", "bare_present"]
-            # Alternate the order so that no program always runs right after the same neighbour.
-            if round_number % 2 == 0:
-                order.reverse()
-            for name in order:
-                if name == "vantorel":
-                    result = measure_vantorel(folder, env, display.name, args.warmup, args.seconds)
-                else:
-                    result = measure_reference(folder, env, name, args.warmup, args.seconds)
-                results[name].append(result)
-                wall = f", wall clock {result['wall_fps']:.1f}" if "wall_fps" in result else ""
-                log(f"round {round_number} {name:14s} {result['fps']:9.1f} fps{wall} "
-                    f"(seconds between {result['min']:.0f} and {result['max']:.0f}, exit {result['exit']})")
-                if name == "same_sequence" and round_number == 1:
-                    log("  " + result["line"])
+        for setup, display_keys in FPS_SETUPS:
+            folder = make_run_folder(args.bin_dir, args.bench_dir, display_keys, {"Debug": 0})
+            results = {"vantorel": [], "bare_present": []}
+            try:
+                for round_number in range(1, args.rounds + 1):
+                    order = ["vantorel", "bare_present"]
+                    # Alternate the order so that neither program always runs first.
+                    if round_number % 2 == 0:
+                        order.reverse()
+                    for name in order:
+                        result = measure_present_rate(folder, env, name, args.warmup, args.seconds)
+                        results[name].append(result)
+                        log(f"{setup}: round {round_number} {name:12s} {result['fps']:8.1f} fps "
+                            f"({result['lines']} seconds between {result['min']:.0f} and {result['max']:.0f}, "
+                            f"exit {result['exit']})")
+                        if name == "vantorel" and result["exit"] != 0:
+                            bad_exits.append((setup, result["exit"]))
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+            means = {name: statistics.fmean(r["fps"] for r in runs) for name, runs in results.items()}
+            per_round = [v["fps"] / b["fps"] for v, b in zip(results["vantorel"], results["bare_present"])]
+            ratios[setup] = means["vantorel"] / means["bare_present"]
+            log(f"{setup}: Vantorel {means['vantorel']:.1f} fps, bare clear+present {means['bare_present']:.1f} fps, "
+                f"ratio {ratios[setup]:.3f} (per round: " + " ".join(f"{r:.3f}" for r in per_round) + ")")
     finally:
         display.stop()
-        shutil.rmtree(folder, ignore_errors=True)
 
-    means = {name: statistics.fmean(r["fps"] for r in runs) for name, runs in results.items()}
     log("")
-    log("frames per second by the program's frame-clock rule (the Debug console's figure),")
-    log("averaged over the whole seconds of each run and over the rounds:")
-    log(f"{'program':14s} {'mean fps':>9s}  per round")
-    for name, runs in results.items():
-        log(f"{name:14s} {means[name]:9.1f}  " + " ".join(f"{r['fps']:.1f}" for r in runs))
-    ratio_same = means["vantorel"] / means["same_sequence"]
-    ratio_bare = means["vantorel"] / means["bare_present"]
-    per_round = [v["fps"] / s["fps"] for v, s in zip(results["vantorel"], results["same_sequence"])]
-    log(f"Vantorel / same-sequence reference: {ratio_same:.3f} (per round: "
-        + " ".join(f"{r:.3f}" for r in per_round) + ")")
-    log(f"Vantorel / bare clear+present:      {ratio_bare:.3f}")
-    log(f"same-sequence / bare clear+present: {means['same_sequence'] / means['bare_present']:.3f}")
-    target_met = ratio_same >= 0.9
-    log(f"target (Vantorel >= 0.9 x same-sequence reference): {'met' if target_met else 'NOT met'}")
-    bad_exits = [r["exit"] for runs in results.values() for r in runs if r["exit"] != 0]
+    log("frames per second by Wine's present counter, Vantorel against the bare clear-and-present reference:")
+    for setup, ratio in ratios.items():
+        log(f"{setup:24s} ratio {ratio:.3f}  {'met' if ratio >= FPS_TARGET else 'NOT met'} (target {FPS_TARGET})")
     if bad_exits:
-        log(f"some runs did not end with exit code 0: {bad_exits}")
-    return 0 if target_met and not bad_exits else 1
+        log(f"Vantorel did not end with exit code 0 after Escape: {bad_exits}")
+    return 0 if all(r >= FPS_TARGET for r in ratios.values()) and not bad_exits else 1
 
 
 # ----------------------------------------------------------------------------------------------

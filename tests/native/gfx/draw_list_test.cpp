@@ -84,7 +84,7 @@ TEST_F(DrawListTest, IndicesCountFromTheElementsOwnFirstVertex)
     ASSERT_EQ(list.IndexCount(), 6u);
     EXPECT_EQ(list.Indices()[3], 3u);
     EXPECT_EQ(list.Indices()[5], 5u);
-    EXPECT_EQ(list.Vertices()[4].element, 1u);
+    EXPECT_EQ(list.Vertices()[4].data.element, 1u);
 }
 
 TEST_F(DrawListTest, ElementsShareACameraSlotForTheSameViewAndProjection)
@@ -94,9 +94,9 @@ TEST_F(DrawListTest, ElementsShareACameraSlotForTheSameViewAndProjection)
     ASSERT_TRUE(AddTriangle(list, moved));
     ASSERT_TRUE(AddTriangle(list));
     EXPECT_EQ(list.CameraCount(), 2u);
-    EXPECT_EQ(list.Vertices()[0].camera, 0.0f);
-    EXPECT_EQ(list.Vertices()[3].camera, 1.0f);
-    EXPECT_EQ(list.Vertices()[6].camera, 0.0f);
+    EXPECT_EQ(list.Vertices()[0].data.camera, 0.0f);
+    EXPECT_EQ(list.Vertices()[3].data.camera, 1.0f);
+    EXPECT_EQ(list.Vertices()[6].data.camera, 0.0f);
     // Stored transposed, as the shaders read them.
     EXPECT_EQ(list.Constants().view[1].r[0].w, 1.0f);
     EXPECT_EQ(list.Constants().view[1].r[2].w, 3.0f);
