@@ -1,20 +1,14 @@
 // The frame's draw list and its submission. Portable.
 #include "gfx/draw_list.h"
 
-#include <cstdint>
 #include <cstring>
 
 namespace {
 
-// Bit for bit, without a branch per element: this runs for every element of the frame.
+// Bit for bit: a camera is the same one only if the GPU would compute the same.
 bool SameMatrix(const Matrix& a, const Matrix& b)
 {
-    uint64_t x[8], y[8];
-    std::memcpy(x, &a, sizeof x);
-    std::memcpy(y, &b, sizeof y);
-    uint64_t difference = 0;
-    for (int i = 0; i < 8; ++i) difference |= x[i] ^ y[i];
-    return difference == 0;
+    return std::memcmp(&a, &b, sizeof(Matrix)) == 0;
 }
 
 }  // namespace
