@@ -14,6 +14,15 @@
 //                   offsets
 //   one-draw        one map and one draw for all N quads
 //
+// and three ways of writing a whole frame's vertices, indices and constants once per frame, then
+// drawing all N quads with one draw (the shape of the gathered frame):
+//
+//   frame-discard   write-discard maps of a vertex, an index and a constant buffer
+//   frame-ring      vertex and index buffers four frames long, each frame written with a
+//                   no-overwrite map after the previous frame's part (discard when it wraps);
+//                   the constant buffer with UpdateSubresource
+//   frame-update    all three are default-usage buffers written with UpdateSubresource
+//
 // The variants run in turn, twice, in alternating order; each prints its frames per second and
 // microseconds per frame. Arguments: --draws N (200), --seconds S per run (3), --warmup W (1),
 // --out PATH. Windows-only.
@@ -65,6 +74,11 @@ struct Objects {
     ComPtr<ID3D11Buffer> smallVertices, smallIndices, smallConstants;
     // All N quads, written once per frame.
     ComPtr<ID3D11Buffer> frameVertices, frameIndices;
+    // Four frames long, written without overwriting what earlier frames may still read.
+    ComPtr<ID3D11Buffer> ringVertices, ringIndices;
+    // Default usage: written with UpdateSubresource.
+    ComPtr<ID3D11Buffer> defaultVertices, defaultIndices, defaultConstants;
+    UINT ringFrame = 0;
 };
 
 Objects Gpu;
@@ -72,7 +86,10 @@ UINT DrawCount = 200;
 std::vector<QuadVertex> AllVertices;
 std::vector<uint32_t> AllIndices;
 
-enum class Variant { Clear, Draws, MapVertices, MapIndices, MapConstants, ThreeMapsPerDraw, OneMap, OneDraw };
+enum class Variant {
+    Clear, Draws, MapVertices, MapIndices, MapConstants, ThreeMapsPerDraw, OneMap, OneDraw,
+    FrameDiscard, FrameRing, FrameUpdate
+};
 Variant Current = Variant::Clear;
 
 struct VariantName {
@@ -84,7 +101,10 @@ constexpr VariantName Variants[] = {
     {Variant::MapVertices, "map-vertices"}, {Variant::MapIndices, "map-indices"},
     {Variant::MapConstants, "map-constants"}, {Variant::ThreeMapsPerDraw, "maps-3"},
     {Variant::OneMap, "one-map"},        {Variant::OneDraw, "one-draw"},
+    {Variant::FrameDiscard, "frame-discard"}, {Variant::FrameRing, "frame-ring"},
+    {Variant::FrameUpdate, "frame-update"},
 };
+constexpr UINT RingFrames = 4;
 
 HRESULT CreateBuffer(UINT bytes, UINT bind, bool dynamic, const void* data, ComPtr<ID3D11Buffer>& out)
 {
@@ -137,6 +157,11 @@ HRESULT CreateObjects()
     if (SUCCEEDED(hr)) hr = CreateBuffer(sizeof constants, D3D11_BIND_CONSTANT_BUFFER, true, nullptr, Gpu.smallConstants);
     if (SUCCEEDED(hr)) hr = CreateBuffer(vertexBytes, D3D11_BIND_VERTEX_BUFFER, true, nullptr, Gpu.frameVertices);
     if (SUCCEEDED(hr)) hr = CreateBuffer(indexBytes, D3D11_BIND_INDEX_BUFFER, true, nullptr, Gpu.frameIndices);
+    if (SUCCEEDED(hr)) hr = CreateBuffer(RingFrames * vertexBytes, D3D11_BIND_VERTEX_BUFFER, true, nullptr, Gpu.ringVertices);
+    if (SUCCEEDED(hr)) hr = CreateBuffer(RingFrames * indexBytes, D3D11_BIND_INDEX_BUFFER, true, nullptr, Gpu.ringIndices);
+    if (SUCCEEDED(hr)) hr = CreateBuffer(vertexBytes, D3D11_BIND_VERTEX_BUFFER, false, AllVertices.data(), Gpu.defaultVertices);
+    if (SUCCEEDED(hr)) hr = CreateBuffer(indexBytes, D3D11_BIND_INDEX_BUFFER, false, AllIndices.data(), Gpu.defaultIndices);
+    if (SUCCEEDED(hr)) hr = CreateBuffer(sizeof constants, D3D11_BIND_CONSTANT_BUFFER, false, constants, Gpu.defaultConstants);
     return hr;
 }
 
@@ -148,12 +173,23 @@ void Write(ID3D11Buffer* buffer, const void* data, size_t bytes)
     GraphicsDevice.context->Unmap(buffer, 0);
 }
 
-void Bind(ID3D11Buffer* vertices, ID3D11Buffer* indices, ID3D11Buffer* constants)
+// Writes bytes at an offset without discarding: the caller guarantees nobody reads that part.
+void WriteAfter(ID3D11Buffer* buffer, UINT offset, const void* data, size_t bytes, bool wrap)
+{
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    const D3D11_MAP type = wrap ? D3D11_MAP_WRITE_DISCARD : D3D11_MAP_WRITE_NO_OVERWRITE;
+    if (FAILED(GraphicsDevice.context->Map(buffer, 0, type, 0, &mapped))) return;
+    std::memcpy(static_cast<uint8_t*>(mapped.pData) + offset, data, bytes);
+    GraphicsDevice.context->Unmap(buffer, 0);
+}
+
+void Bind(ID3D11Buffer* vertices, ID3D11Buffer* indices, ID3D11Buffer* constants,
+          UINT vertexOffset = 0, UINT indexOffset = 0)
 {
     ID3D11DeviceContext* context = GraphicsDevice.context.Get();
-    const UINT stride = sizeof(QuadVertex), offset = 0;
+    const UINT stride = sizeof(QuadVertex), offset = vertexOffset;
     context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
-    context->IASetIndexBuffer(indices, DXGI_FORMAT_R32_UINT, 0);
+    context->IASetIndexBuffer(indices, DXGI_FORMAT_R32_UINT, indexOffset);
     context->VSSetConstantBuffers(0, 1, &constants);
     context->PSSetConstantBuffers(0, 1, &constants);
 }
@@ -217,6 +253,34 @@ void Frame()
             for (UINT i = 0; i < DrawCount; ++i) context->DrawIndexed(QuadIndices, i * QuadIndices, 0);
         }
         break;
+    case Variant::FrameDiscard:
+        Write(Gpu.frameVertices.Get(), AllVertices.data(), DrawCount * QuadVertices * sizeof(QuadVertex));
+        Write(Gpu.frameIndices.Get(), AllIndices.data(), DrawCount * QuadIndices * sizeof(uint32_t));
+        Write(Gpu.smallConstants.Get(), constants, sizeof constants);
+        Bind(Gpu.frameVertices.Get(), Gpu.frameIndices.Get(), Gpu.smallConstants.Get());
+        context->DrawIndexed(DrawCount * QuadIndices, 0, 0);
+        break;
+    case Variant::FrameRing: {
+        const UINT vertexBytes = MaxDraws * QuadVertices * sizeof(QuadVertex);
+        const UINT indexBytes = MaxDraws * QuadIndices * sizeof(uint32_t);
+        const UINT part = Gpu.ringFrame++ % RingFrames;
+        WriteAfter(Gpu.ringVertices.Get(), part * vertexBytes, AllVertices.data(),
+                   DrawCount * QuadVertices * sizeof(QuadVertex), part == 0);
+        WriteAfter(Gpu.ringIndices.Get(), part * indexBytes, AllIndices.data(),
+                   DrawCount * QuadIndices * sizeof(uint32_t), part == 0);
+        context->UpdateSubresource(Gpu.defaultConstants.Get(), 0, nullptr, constants, 0, 0);
+        Bind(Gpu.ringVertices.Get(), Gpu.ringIndices.Get(), Gpu.defaultConstants.Get(),
+             part * vertexBytes, part * indexBytes);
+        context->DrawIndexed(DrawCount * QuadIndices, 0, 0);
+        break;
+    }
+    case Variant::FrameUpdate:
+        context->UpdateSubresource(Gpu.defaultVertices.Get(), 0, nullptr, AllVertices.data(), 0, 0);
+        context->UpdateSubresource(Gpu.defaultIndices.Get(), 0, nullptr, AllIndices.data(), 0, 0);
+        context->UpdateSubresource(Gpu.defaultConstants.Get(), 0, nullptr, constants, 0, 0);
+        Bind(Gpu.defaultVertices.Get(), Gpu.defaultIndices.Get(), Gpu.defaultConstants.Get());
+        context->DrawIndexed(DrawCount * QuadIndices, 0, 0);
+        break;
     }
     GraphicsDevice.swapChain->Present(0, 0);
 }
@@ -256,7 +320,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
             std::fputs(line, stdout);
         }
     }
-    char line[600];
+    char line[1200];
     std::snprintf(line, sizeof line, "draws per frame: %u; means over the rounds, us per frame:\n", DrawCount);
     report += line;
     for (size_t v = 0; v < std::size(Variants); ++v) {
@@ -273,13 +337,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
                   "per constant-buffer map before a draw (map-constants - draws) / N: %.2f us\n"
                   "per draw with its three maps (maps-3 - clear) / N: %.2f us\n"
                   "one map of the whole frame + N draws, over clear: %.1f us\n"
-                  "one map + one draw, over clear: %.1f us\n",
+                  "one map + one draw, over clear: %.1f us\n"
+                  "whole frame, discard maps of three buffers + one draw, over clear: %.1f us\n"
+                  "whole frame, no-overwrite rings + UpdateSubresource constants, over clear: %.1f us\n"
+                  "whole frame, UpdateSubresource of three buffers, over clear: %.1f us\n",
                   (mean(Variant::Draws) - clear) / DrawCount,
                   (mean(Variant::MapVertices) - mean(Variant::Draws)) / DrawCount,
                   (mean(Variant::MapIndices) - mean(Variant::Draws)) / DrawCount,
                   (mean(Variant::MapConstants) - mean(Variant::Draws)) / DrawCount,
                   (mean(Variant::ThreeMapsPerDraw) - clear) / DrawCount,
-                  mean(Variant::OneMap) - clear, mean(Variant::OneDraw) - clear);
+                  mean(Variant::OneMap) - clear, mean(Variant::OneDraw) - clear,
+                  mean(Variant::FrameDiscard) - clear, mean(Variant::FrameRing) - clear,
+                  mean(Variant::FrameUpdate) - clear);
     report += line;
     std::fputs(line, stdout);
     if (!options.outputPath.empty()) {
