@@ -10,6 +10,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64 libgl1-mesa-dri
   xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-liberation
+  python3-matplotlib
   "$@"
 )
 
