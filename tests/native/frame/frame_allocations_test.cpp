@@ -1,12 +1,17 @@
 // A steady-state frame makes no heap allocation: after a warm-up frame, 1000 frames of input,
-// gameplay and drawing are run with every allocation counted.
+// gameplay and drawing are run with every allocation counted, without and with the frame log.
 #include "allocation_counter.h"
+#include "app/frame_log.h"
+#include "app/frame_summary.h"
 #include "bench/scripted_frame.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -50,6 +55,61 @@ TEST(FrameAllocations, SteadyStateFramesAllocateNothing)
     EXPECT_GT(CpuUsageMonitor.lastSampleTick, cpuSamplesBefore);
     const Float3 goal = PlayerBody.firstGoal;
     EXPECT_TRUE(goal.x != 0.0f || goal.z != -3.0f) << goal.x << ", " << goal.z;
+}
+
+// The frame log's counter runs at a million ticks per second, driven by the fake clock.
+constexpr int64_t TicksPerSecond = 1000000;
+int64_t FakeTicks()
+{
+    return static_cast<int64_t>(scripted_frame::FakePlatform::milliseconds * 1000.0);
+}
+
+// One scripted frame with the main loop's frame-log notes where the loop takes them: an arrival
+// for every raw-input message of the drain, the start of the work, and Present around nothing.
+void RunLoggedFrame(ScriptedFrame& frame, const std::vector<scripted_frame::RawRecord>& input)
+{
+    for (std::size_t i = 0; i < input.size(); ++i) NoteRawInputArrival(FakeTicks() + static_cast<int64_t>(i));
+    ScriptedFrame::FeedInput(input);
+    NoteFrameWorkStart(FakeTicks() + 100);
+    frame.UpdateAndRender();
+    NotePresentStart(FakeTicks());
+    NotePresentEnd(FakeTicks() + 500);
+    frame.EndFrame();
+}
+
+TEST(FrameAllocations, SteadyStateFramesWithTheFrameLogAllocateNothing)
+{
+    const std::vector<std::vector<scripted_frame::RawRecord>> script = scripted_frame::DefaultInputScript();
+    ScriptedFrame frame(std::vector<std::vector<scripted_frame::RawRecord>>{});
+    const std::string path = ::testing::TempDir() + "vantorel_frame_allocations_log.csv";
+    StartFrameTiming(TicksPerSecond, 0);
+    ASSERT_TRUE(OpenFrameLog(std::fopen(path.c_str(), "wb")));
+    RunLoggedFrame(frame, script[0]);  // warm-up
+
+    StartCountingAllocations();
+    for (int i = 1; i <= SteadyFrames; ++i) RunLoggedFrame(frame, script[i % script.size()]);
+    // The writer thread formats and writes the rows meanwhile: count until it has written all.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (QueuedFrameLogRows() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const uint64_t queuedAtTheEnd = QueuedFrameLogRows();
+    const AllocationTally tally = StopCountingAllocations();
+
+    EXPECT_EQ(tally.newCalls, 0u) << tally.newBytes << " bytes through operator new";
+    if (tally.mallocCounted) EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations";
+    EXPECT_EQ(queuedAtTheEnd, 0u);
+
+    // Every frame reached the file, each with the input the script gave it.
+    ASSERT_TRUE(CloseFrameLog());
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    const FrameLogColumns columns = ReadFrameLogColumns(file);
+    std::fclose(file);
+    std::remove(path.c_str());
+    EXPECT_TRUE(columns.wellFormed);
+    EXPECT_EQ(columns.frameTimes.size(), static_cast<std::size_t>(SteadyFrames) + 1);
+    EXPECT_EQ(columns.latencies.size(), static_cast<std::size_t>(SteadyFrames) + 1);
+    FrameTiming = FrameTimingRecord{};
 }
 
 }  // namespace

@@ -1,0 +1,272 @@
+// The frame log's bookkeeping, its row text and its background writer (see frame_log.h).
+// Portable.
+#include "app/frame_log.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// About sixteen seconds of frames at a thousand frames per second, while the writer empties it
+// ten times a second: the queue fills only when the disk stalls for many seconds.
+constexpr std::size_t QueueCapacity = 16384;
+constexpr auto WriteInterval = std::chrono::milliseconds(100);
+// Rows formatted into one write.
+constexpr std::size_t RowsPerWrite = 256;
+
+// The rows between the frame loop (the only producer) and the writer (the only consumer). Each
+// side writes only its own counter, so neither ever waits for the other.
+struct RowQueue {
+    FrameLogRow rows[QueueCapacity];
+    std::atomic<uint64_t> pushed{0};
+    std::atomic<uint64_t> popped{0};
+    std::atomic<uint64_t> dropped{0};
+};
+
+struct LogWriter {
+    std::FILE* file = nullptr;
+    int64_t ticksPerSecond = 0;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool started = false;   // guarded by mutex
+    bool stopping = false;  // guarded by mutex
+    std::atomic<bool> open{false};
+    std::atomic<bool> failed{false};
+    char text[RowsPerWrite * MaxFrameLogRowText];  // the writer thread's, or the closer's after the join
+};
+
+RowQueue Queue;
+LogWriter Writer;
+
+bool PushRow(const FrameLogRow& row)
+{
+    const uint64_t pushed = Queue.pushed.load(std::memory_order_relaxed);
+    if (pushed - Queue.popped.load(std::memory_order_acquire) >= QueueCapacity) {
+        Queue.dropped.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    Queue.rows[pushed % QueueCapacity] = row;
+    Queue.pushed.store(pushed + 1, std::memory_order_release);
+    return true;
+}
+
+// Formats and writes every row queued so far. False when a write failed.
+bool WriteQueuedRows()
+{
+    uint64_t popped = Queue.popped.load(std::memory_order_relaxed);
+    const uint64_t pushed = Queue.pushed.load(std::memory_order_acquire);
+    bool written = true;
+    while (popped < pushed) {
+        const uint64_t batchEnd = pushed - popped > RowsPerWrite ? popped + RowsPerWrite : pushed;
+        std::size_t length = 0;
+        for (; popped < batchEnd; ++popped) {
+            char line[MaxFrameLogRowText];
+            const std::size_t n = FormatFrameLogRow(line, Queue.rows[popped % QueueCapacity], Writer.ticksPerSecond);
+            std::memcpy(Writer.text + length, line, n);
+            length += n;
+        }
+        // The slots are free again once their text is out of them.
+        Queue.popped.store(popped, std::memory_order_release);
+        if (std::fwrite(Writer.text, 1, length, Writer.file) != length) written = false;
+    }
+    // Flushed at every interval, so a run that is cut short loses at most the last interval.
+    if (std::fflush(Writer.file) != 0) written = false;
+    return written;
+}
+
+void RunWriter()
+{
+    std::unique_lock<std::mutex> lock(Writer.mutex);
+    Writer.started = true;
+    Writer.wake.notify_all();
+    while (!Writer.stopping) {
+        Writer.wake.wait_for(lock, WriteInterval);
+        lock.unlock();
+        if (!WriteQueuedRows()) Writer.failed = true;
+        lock.lock();
+    }
+}
+
+// ticks as whole microseconds, rounded to the nearest; split so that no product overflows for any
+// counter frequency below a few gigahertz.
+int64_t ToMicroseconds(int64_t ticks, int64_t ticksPerSecond)
+{
+    constexpr int64_t MicrosecondsPerSecond = 1000000;
+    const bool negative = ticks < 0;
+    const int64_t magnitude = negative ? -ticks : ticks;
+    const int64_t whole = magnitude / ticksPerSecond;
+    const int64_t rest = magnitude % ticksPerSecond;
+    const int64_t micro = whole * MicrosecondsPerSecond + (rest * MicrosecondsPerSecond + ticksPerSecond / 2) / ticksPerSecond;
+    return negative ? -micro : micro;
+}
+
+// Appends microseconds as a decimal number of units (1 000 000 per second or 1000 per
+// millisecond) with exactly the digits that keep every microsecond. Integer arithmetic only, so
+// the text does not depend on the C library's locale.
+void AppendFixed(char*& cursor, const char* end, int64_t microseconds, int64_t microsecondsPerUnit, int digits)
+{
+    const char* sign = microseconds < 0 ? "-" : "";
+    const int64_t magnitude = microseconds < 0 ? -microseconds : microseconds;
+    const int n = std::snprintf(cursor, static_cast<std::size_t>(end - cursor), "%s%lld.%0*lld", sign,
+                                static_cast<long long>(magnitude / microsecondsPerUnit), digits,
+                                static_cast<long long>(magnitude % microsecondsPerUnit));
+    if (n > 0) cursor += n < end - cursor ? n : end - cursor - 1;
+}
+
+void AppendText(char*& cursor, const char* end, const char* text)
+{
+    const int n = std::snprintf(cursor, static_cast<std::size_t>(end - cursor), "%s", text);
+    if (n > 0) cursor += n < end - cursor ? n : end - cursor - 1;
+}
+
+}  // namespace
+
+FrameTimingRecord FrameTiming;
+
+std::size_t FormatFrameLogRow(char (&out)[MaxFrameLogRowText], const FrameLogRow& row, int64_t ticksPerSecond)
+{
+    constexpr int64_t PerSecond = 1000000, PerMillisecond = 1000;
+    char* cursor = out;
+    const char* end = out + MaxFrameLogRowText;
+    const int n = std::snprintf(cursor, MaxFrameLogRowText, "%llu,", static_cast<unsigned long long>(row.frame));
+    if (n > 0) cursor += n;
+    AppendFixed(cursor, end, ToMicroseconds(row.endTicks, ticksPerSecond), PerSecond, 6);
+    AppendText(cursor, end, ",");
+    AppendFixed(cursor, end, ToMicroseconds(row.frameTicks, ticksPerSecond), PerMillisecond, 3);
+    AppendText(cursor, end, ",");
+    AppendFixed(cursor, end, ToMicroseconds(row.presentTicks, ticksPerSecond), PerMillisecond, 3);
+    AppendText(cursor, end, ",");
+    AppendFixed(cursor, end, ToMicroseconds(row.workTicks, ticksPerSecond), PerMillisecond, 3);
+    char inputs[16];
+    std::snprintf(inputs, sizeof inputs, ",%u,", static_cast<unsigned>(row.inputs));
+    AppendText(cursor, end, inputs);
+    if (row.inputs > 0) AppendFixed(cursor, end, ToMicroseconds(row.latencyTicks, ticksPerSecond), PerMillisecond, 3);
+    AppendText(cursor, end, "\n");
+    return static_cast<std::size_t>(cursor - out);
+}
+
+void StartFrameTiming(int64_t ticksPerSecond, double runSeconds)
+{
+    FrameTiming = FrameTimingRecord{};
+    FrameTiming.active = ticksPerSecond > 0;
+    FrameTiming.ticksPerSecond = ticksPerSecond;
+    if (runSeconds > 0) FrameTiming.runLimitTicks = std::llround(runSeconds * static_cast<double>(ticksPerSecond));
+}
+
+void NoteRawInputArrival(int64_t now)
+{
+    FrameTimingRecord& t = FrameTiming;
+    if (!t.active) return;
+    if (t.pendingInputs == 0) t.oldestInput = now;
+    ++t.pendingInputs;
+}
+
+void NoteFrameWorkStart(int64_t now)
+{
+    FrameTimingRecord& t = FrameTiming;
+    if (!t.active) return;
+    if (t.frames == 0) t.firstWorkStart = now;
+    t.workStart = now;
+}
+
+void NotePresentStart(int64_t now)
+{
+    if (FrameTiming.active) FrameTiming.presentStart = now;
+}
+
+void NotePresentEnd(int64_t now)
+{
+    FrameTimingRecord& t = FrameTiming;
+    if (!t.active) return;
+    FrameLogRow row;
+    row.frame = t.frames;
+    row.endTicks = now - t.firstWorkStart;
+    // The first frame has no earlier Present: it counts from the start of its own work, so the
+    // frame times add up to the time since the start of the first frame.
+    row.frameTicks = now - (t.frames == 0 ? t.firstWorkStart : t.previousPresentEnd);
+    row.presentTicks = now - t.presentStart;
+    row.workTicks = t.presentStart - t.workStart;
+    row.inputs = t.pendingInputs;
+    row.latencyTicks = t.pendingInputs > 0 ? now - t.oldestInput : -1;
+
+    t.pendingInputs = 0;
+    t.previousPresentEnd = now;
+    ++t.frames;
+    t.lastRow = row;
+    if (Writer.open.load(std::memory_order_relaxed)) PushRow(row);
+}
+
+bool RunLengthReached()
+{
+    const FrameTimingRecord& t = FrameTiming;
+    return t.active && t.runLimitTicks > 0 && t.frames > 0 && t.lastRow.endTicks >= t.runLimitTicks;
+}
+
+bool OpenFrameLog(std::FILE* file)
+{
+    if (file == nullptr) return false;
+    if (Writer.open || FrameTiming.ticksPerSecond <= 0) {
+        std::fclose(file);
+        return false;
+    }
+    // The header is written here, not by the writer: the stream sets up its buffer on its first
+    // write, and that allocation belongs to start-up, not to a frame.
+    if (std::fputs(FrameLogHeader, file) < 0 || std::fflush(file) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    Queue.pushed = 0;
+    Queue.popped = 0;
+    Queue.dropped = 0;
+    Writer.file = file;
+    Writer.ticksPerSecond = FrameTiming.ticksPerSecond;
+    Writer.started = false;
+    Writer.stopping = false;
+    Writer.failed = false;
+    Writer.thread = std::thread(RunWriter);
+    {
+        // The thread's own setting-up (its stack, the runtime's bookkeeping) is part of opening
+        // the log, not of the first frames.
+        std::unique_lock<std::mutex> lock(Writer.mutex);
+        Writer.wake.wait(lock, [] { return Writer.started; });
+    }
+    Writer.open = true;
+    return true;
+}
+
+bool FrameLogIsOpen()
+{
+    return Writer.open.load(std::memory_order_relaxed);
+}
+
+bool CloseFrameLog()
+{
+    if (!Writer.open) return false;
+    Writer.open = false;
+    {
+        std::lock_guard<std::mutex> lock(Writer.mutex);
+        Writer.stopping = true;
+    }
+    Writer.wake.notify_one();
+    Writer.thread.join();
+    bool written = WriteQueuedRows() && !Writer.failed;
+    if (std::fclose(Writer.file) != 0) written = false;
+    Writer.file = nullptr;
+    return written;
+}
+
+uint64_t DroppedFrameLogRows()
+{
+    return Queue.dropped.load(std::memory_order_relaxed);
+}
+
+uint64_t QueuedFrameLogRows()
+{
+    return Queue.pushed.load(std::memory_order_acquire) - Queue.popped.load(std::memory_order_acquire);
+}

@@ -1,0 +1,82 @@
+// The frame log: for every frame, how long it took from Present to Present, how long its work and
+// its Present took, how many raw-input messages it consumed and how long the oldest of them took
+// to reach the end of its Present. The frame loop only notes counter readings and queues one
+// fixed-size row per frame; a background thread turns the rows into CSV text and writes them at
+// intervals, so a frame never allocates and never waits for the disk.
+//
+// Portable: every time arrives as a reading of a high-resolution counter in ticks, and the file
+// comes in open. The Windows side reads QueryPerformanceCounter, opens the file and reports
+// failures (frame_log_win32.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// What one frame left in the log. Every time is in counter ticks.
+struct FrameLogRow {
+    uint64_t frame = 0;         // 0 for the first frame
+    int64_t endTicks = 0;       // end of the frame's Present, from the start of the first frame's work
+    int64_t frameTicks = 0;     // from the end of the previous Present (first frame: from the start
+                                // of its work) to the end of this one
+    int64_t presentTicks = 0;   // inside Present
+    int64_t workTicks = 0;      // from the start of the frame's work to the start of Present
+    uint32_t inputs = 0;        // raw-input messages handled since the previous frame's Present
+    int64_t latencyTicks = -1;  // from the oldest of them to the end of Present; -1 without input
+};
+
+constexpr const char* FrameLogHeader =
+    "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms\n";
+
+// Room for the longest row FormatFrameLogRow writes, line end and terminator included.
+constexpr std::size_t MaxFrameLogRowText = 160;
+
+// Writes row as one CSV line (times rounded to whole microseconds: seconds with six decimals,
+// milliseconds with three; the latency field empty without input). Returns the length written,
+// without the terminator.
+std::size_t FormatFrameLogRow(char (&out)[MaxFrameLogRowText], const FrameLogRow& row, int64_t ticksPerSecond);
+
+// The per-frame bookkeeping, one program-wide record. Nothing is noted until StartFrameTiming.
+struct FrameTimingRecord {
+    bool active = false;
+    int64_t ticksPerSecond = 0;
+    int64_t runLimitTicks = 0;  // 0: no limit
+    uint64_t frames = 0;        // frames whose Present has ended
+    int64_t firstWorkStart = 0;
+    int64_t workStart = 0;
+    int64_t presentStart = 0;
+    int64_t previousPresentEnd = 0;
+    uint32_t pendingInputs = 0;  // raw-input messages since the last Present ended
+    int64_t oldestInput = 0;     // arrival of the first of them
+    FrameLogRow lastRow;         // the row of the latest frame
+};
+
+extern FrameTimingRecord FrameTiming;
+
+// Starts the bookkeeping with the counter's frequency; runSeconds > 0 sets the run's length.
+void StartFrameTiming(int64_t ticksPerSecond, double runSeconds);
+// A raw-input message was handled at now.
+void NoteRawInputArrival(int64_t now);
+// The frame's work starts at now.
+void NoteFrameWorkStart(int64_t now);
+// Present is called at now.
+void NotePresentStart(int64_t now);
+// Present returned at now: completes the frame's row and queues it when the log is open.
+void NotePresentEnd(int64_t now);
+// True once the frames presented have lasted the run's length.
+bool RunLengthReached();
+
+// Starts logging to file: writes the header and starts the writer thread. Call it after
+// StartFrameTiming, whose counter frequency turns the ticks into times. The log owns the file
+// from here on: false, with the file closed, when the header cannot be written or the log is
+// already open.
+bool OpenFrameLog(std::FILE* file);
+// True between a successful OpenFrameLog and CloseFrameLog.
+bool FrameLogIsOpen();
+// Stops the writer thread, writes every queued row and closes the file. False when a write
+// failed at any time.
+bool CloseFrameLog();
+// Rows queued and not yet written.
+uint64_t QueuedFrameLogRows();
+// Rows that found the queue full and were left out of the file (the writer fell behind).
+uint64_t DroppedFrameLogRows();

@@ -1,0 +1,125 @@
+// The frame log's summary arithmetic and its reading back (see frame_summary.h). Portable.
+#include "app/frame_summary.h"
+
+#include "app/frame_log.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+namespace {
+
+constexpr double MillisecondsPerSecond = 1000;
+
+// k = ceil(percent / 100 * n) in integers, at least 1: the 1-based rank of the percentile.
+std::size_t NearestRank(std::size_t n, int percent)
+{
+    const std::size_t rank = (static_cast<std::size_t>(percent) * n + 99) / 100;
+    return rank == 0 ? 1 : rank;
+}
+
+// A number of the log's own form (digits with a decimal point); false for anything else.
+bool ReadNumber(std::string_view text, double& value)
+{
+    if (text.empty()) return false;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return status == std::errc{} && end == text.data() + text.size();
+}
+
+// Splits a row into its seven fields; false when it has a different number.
+bool SplitRow(std::string_view line, std::string_view (&fields)[7])
+{
+    std::size_t field = 0;
+    while (true) {
+        const std::size_t comma = line.find(',');
+        if (field == 6) {
+            fields[field] = line;
+            return comma == std::string_view::npos;
+        }
+        if (comma == std::string_view::npos) return false;
+        fields[field++] = line.substr(0, comma);
+        line.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+double NearestRankPercentile(std::vector<double>& values, int percent)
+{
+    if (values.empty()) return 0;
+    const auto nth = values.begin() + static_cast<std::ptrdiff_t>(NearestRank(values.size(), percent) - 1);
+    std::nth_element(values.begin(), nth, values.end());
+    return *nth;
+}
+
+double OnePercentLow(std::vector<double>& frameTimes)
+{
+    if (frameTimes.empty()) return 0;
+    const std::size_t slowest = (frameTimes.size() + 99) / 100;
+    std::nth_element(frameTimes.begin(), frameTimes.begin() + static_cast<std::ptrdiff_t>(slowest - 1),
+                     frameTimes.end(), std::greater<double>());
+    double total = 0;
+    for (std::size_t i = 0; i < slowest; ++i) total += frameTimes[i];
+    return total > 0 ? static_cast<double>(slowest) * MillisecondsPerSecond / total : 0;
+}
+
+FrameSummary SummarizeFrames(std::vector<double> frameTimes, std::vector<double> latencies)
+{
+    FrameSummary summary;
+    summary.frames = frameTimes.size();
+    double total = 0;
+    for (double t : frameTimes) total += t;
+    summary.seconds = total / MillisecondsPerSecond;
+    if (total > 0) summary.meanFramesPerSecond = static_cast<double>(frameTimes.size()) / summary.seconds;
+    summary.frameTimeP99 = NearestRankPercentile(frameTimes, 99);
+    summary.onePercentLowFramesPerSecond = OnePercentLow(frameTimes);
+    summary.framesWithInput = latencies.size();
+    summary.latencyMedian = NearestRankPercentile(latencies, 50);
+    summary.latencyP99 = NearestRankPercentile(latencies, 99);
+    return summary;
+}
+
+FrameLogColumns ReadFrameLogColumns(std::FILE* file)
+{
+    FrameLogColumns columns;
+    if (file == nullptr) return columns;
+    char line[MaxFrameLogRowText];
+    if (!std::fgets(line, sizeof line, file) || std::strcmp(line, FrameLogHeader) != 0) return columns;
+    while (std::fgets(line, sizeof line, file)) {
+        std::string_view text(line);
+        if (text.empty() || text.back() != '\n') return columns;  // cut short, or longer than a row can be
+        text.remove_suffix(1);
+        std::string_view fields[7];
+        double frameTime = 0, latency = 0;
+        if (!SplitRow(text, fields) || !ReadNumber(fields[2], frameTime)) return columns;
+        columns.frameTimes.push_back(frameTime);
+        if (!fields[6].empty()) {
+            if (!ReadNumber(fields[6], latency)) return columns;
+            columns.latencies.push_back(latency);
+        }
+    }
+    columns.wellFormed = std::feof(file) != 0;
+    return columns;
+}
+
+std::string FormatFrameSummary(const FrameSummary& s)
+{
+    char text[400];
+    int n = std::snprintf(text, sizeof text,
+                          "Frame log: %llu frames in %.3f s, %.1f FPS mean, 1%% low %.1f FPS, "
+                          "99th percentile frame time %.3f ms; ",
+                          static_cast<unsigned long long>(s.frames), s.seconds, s.meanFramesPerSecond,
+                          s.onePercentLowFramesPerSecond, s.frameTimeP99);
+    if (n < 0) return {};
+    const std::size_t used = static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1;
+    if (s.framesWithInput == 0) {
+        std::snprintf(text + used, sizeof text - used, "input to present: no frame had input\n");
+    } else {
+        std::snprintf(text + used, sizeof text - used,
+                      "input to present: median %.3f ms, 99th percentile %.3f ms (%llu frames with input)\n",
+                      s.latencyMedian, s.latencyP99, static_cast<unsigned long long>(s.framesWithInput));
+    }
+    return text;
+}

@@ -1,0 +1,212 @@
+// The frame log: what one frame's row holds from the counter readings around it, the row's text,
+// the run length of --seconds, and the whole path through the queue and the writer thread into
+// a file.
+#include "app/frame_log.h"
+
+#include "app/frame_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The tests' counter runs at a million ticks per second: one tick is a microsecond.
+constexpr int64_t TicksPerSecond = 1000000;
+
+// The readings around one frame: raw-input arrivals during the drain, then work and Present.
+struct FrameReadings {
+    std::vector<int64_t> inputs;
+    int64_t workStart;
+    int64_t presentStart;
+    int64_t presentEnd;
+};
+
+void RunFrame(const FrameReadings& f)
+{
+    for (int64_t arrival : f.inputs) NoteRawInputArrival(arrival);
+    NoteFrameWorkStart(f.workStart);
+    NotePresentStart(f.presentStart);
+    NotePresentEnd(f.presentEnd);
+}
+
+class FrameLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartFrameTiming(TicksPerSecond, 0); }
+    void TearDown() override
+    {
+        if (FrameLogIsOpen()) CloseFrameLog();
+        FrameTiming = FrameTimingRecord{};
+    }
+};
+
+struct RowCase {
+    FrameReadings readings;
+    FrameLogRow expected;
+};
+
+TEST_F(FrameLogTest, RowsTimeEachFrameFromPresentToPresentAndItsInputFromTheOldestArrival)
+{
+    const RowCase frames[] = {
+        // The first frame counts from the start of its own work; input before it is its own.
+        {{{40}, 100, 300, 350}, {0, 250, 250, 50, 200, 1, 310}},
+        // No input: the latency stays empty.
+        {{{}, 400, 500, 540}, {1, 440, 190, 40, 100, 0, -1}},
+        // Three messages: the oldest decides, and all three are counted.
+        {{{560, 570, 590}, 600, 700, 725}, {2, 625, 185, 25, 100, 3, 165}},
+        // A long Present: the latency covers it.
+        {{{730}, 900, 905, 1905}, {3, 1805, 1180, 1000, 5, 1, 1175}},
+    };
+    for (const RowCase& c : frames) {
+        RunFrame(c.readings);
+        const FrameLogRow& row = FrameTiming.lastRow;
+        SCOPED_TRACE(::testing::Message() << "frame " << c.expected.frame);
+        EXPECT_EQ(row.frame, c.expected.frame);
+        EXPECT_EQ(row.endTicks, c.expected.endTicks);
+        EXPECT_EQ(row.frameTicks, c.expected.frameTicks);
+        EXPECT_EQ(row.presentTicks, c.expected.presentTicks);
+        EXPECT_EQ(row.workTicks, c.expected.workTicks);
+        EXPECT_EQ(row.inputs, c.expected.inputs);
+        EXPECT_EQ(row.latencyTicks, c.expected.latencyTicks);
+    }
+    EXPECT_EQ(FrameTiming.frames, 4u);
+}
+
+TEST_F(FrameLogTest, NothingIsNotedBeforeTheStart)
+{
+    FrameTiming = FrameTimingRecord{};
+    RunFrame({{10, 20}, 100, 200, 300});
+    EXPECT_EQ(FrameTiming.frames, 0u);
+    EXPECT_EQ(FrameTiming.pendingInputs, 0u);
+    EXPECT_FALSE(RunLengthReached());
+}
+
+TEST_F(FrameLogTest, RunLengthIsReachedWhenTheFramesHaveLastedIt)
+{
+    StartFrameTiming(TicksPerSecond, 0.001);  // 1000 ticks
+    RunFrame({{}, 5000, 5400, 5500});         // 500 ticks since the first frame started
+    EXPECT_FALSE(RunLengthReached());
+    RunFrame({{}, 5500, 5900, 5999});  // 999
+    EXPECT_FALSE(RunLengthReached());
+    RunFrame({{}, 6000, 6000, 6000});  // 1000
+    EXPECT_TRUE(RunLengthReached());
+}
+
+TEST_F(FrameLogTest, WithoutARunLengthTheRunNeverEnds)
+{
+    for (int64_t t = 0; t < 100; ++t) RunFrame({{}, t * 1000000, t * 1000000 + 10, t * 1000000 + 20});
+    EXPECT_FALSE(RunLengthReached());
+}
+
+struct TextCase {
+    const char* name;
+    FrameLogRow row;
+    int64_t ticksPerSecond;
+    const char* expected;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameLogRowTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(FrameLogRowTextTest, WritesMicrosecondsInSecondsAndMilliseconds)
+{
+    char text[MaxFrameLogRowText];
+    const std::size_t length = FormatFrameLogRow(text, GetParam().row, GetParam().ticksPerSecond);
+    EXPECT_EQ(std::string(text, length), GetParam().expected);
+}
+
+const TextCase TextCases[] = {
+    {"WithoutInput", {0, 16667, 16667, 2000, 14000, 0, -1}, 1000000, "0,0.016667,16.667,2.000,14.000,0,\n"},
+    // A 10 MHz counter: halves of a microsecond round up.
+    {"TenMegahertzWithInput", {7, 12345675, 166665, 5, 3, 3, 250000}, 10000000,
+     "7,1.234568,16.667,0.001,0.000,3,25.000\n"},
+    {"LongRunBigNumbers", {4000000000ull, 36000000000000, 1000000000, 999, 1, 12, 1500}, 1000000,
+     "4000000000,36000000.000000,1000000.000,0.999,0.001,12,1.500\n"},
+    // A counter of a few gigahertz: no product overflows.
+    {"ThreeGigahertz", {9, 3000000000000, 3000000000, 1500, 3, 1, 4500000000}, 3000000000,
+     "9,1000.000000,1000.000,0.001,0.000,1,1500.000\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameLogRowTextTest, ::testing::ValuesIn(TextCases),
+                         [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+std::string TempPath(const char* name)
+{
+    return ::testing::TempDir() + name;
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return lines;
+    std::string line;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        line += static_cast<char>(c);
+        if (c == '\n') lines.push_back(std::move(line)), line.clear();
+    }
+    if (!line.empty()) lines.push_back(line);  // a last line without its end shows up as such
+    std::fclose(file);
+    return lines;
+}
+
+TEST_F(FrameLogTest, EveryFrameReachesTheFileInOrderThroughTheWriterThread)
+{
+    const std::string path = TempPath("vantorel_frame_log_test.csv");
+    ASSERT_TRUE(OpenFrameLog(std::fopen(path.c_str(), "wb")));
+    EXPECT_TRUE(FrameLogIsOpen());
+
+    // More frames than the queue holds: the writer must empty it while the frames go on. Every
+    // third frame had input.
+    constexpr int Frames = 40000;
+    std::vector<std::string> expected;
+    int64_t t = 0;
+    for (int i = 0; i < Frames; ++i) {
+        std::vector<int64_t> inputs;
+        if (i % 3 == 0) inputs = {t + 1, t + 2};
+        RunFrame({inputs, t + 3, t + 10 + i % 7, t + 20 + i % 5});
+        char text[MaxFrameLogRowText];
+        expected.emplace_back(text, FormatFrameLogRow(text, FrameTiming.lastRow, TicksPerSecond));
+        t += 25;
+        // Real frames take milliseconds; these take nanoseconds, so now and then let the writer
+        // catch up (bounded) before the queue could fill.
+        if (i % 4096 == 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (QueuedFrameLogRows() > 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(CloseFrameLog());
+    EXPECT_FALSE(FrameLogIsOpen());
+    EXPECT_EQ(DroppedFrameLogRows(), 0u);
+
+    const std::vector<std::string> lines = ReadLines(path);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(Frames) + 1);
+    EXPECT_EQ(lines[0], FrameLogHeader);
+    for (int i = 0; i < Frames; ++i) ASSERT_EQ(lines[i + 1], expected[i]) << "row " << i;
+
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const FrameLogColumns columns = ReadFrameLogColumns(file);
+    std::fclose(file);
+    EXPECT_TRUE(columns.wellFormed);
+    EXPECT_EQ(columns.frameTimes.size(), static_cast<std::size_t>(Frames));
+    EXPECT_EQ(columns.latencies.size(), static_cast<std::size_t>((Frames + 2) / 3));
+    std::remove(path.c_str());
+}
+
+TEST_F(FrameLogTest, OpeningFailsWithoutAFileOrACounter)
+{
+    EXPECT_FALSE(OpenFrameLog(nullptr));
+    FrameTiming = FrameTimingRecord{};  // no counter frequency yet
+    EXPECT_FALSE(OpenFrameLog(std::tmpfile()));
+    EXPECT_FALSE(FrameLogIsOpen());
+    EXPECT_FALSE(CloseFrameLog());
+}
+
+}  // namespace
