@@ -1,5 +1,6 @@
 // The entry point: the start-up order, the single-threaded message and frame loop, and the short
 // way down. Windows-only. Everything else is called from here, directly or through RenderScene.
+#include "app/frame_log_win32.h"
 #include "app/main_window_win32.h"
 #include "app/message_queue_win32.h"
 #include "app/performance_sources_win32.h"
@@ -77,6 +78,7 @@ void CaptureCursor()
 // One frame after the queue has been drained.
 void RunFrame()
 {
+    MarkFrameWorkStart();
     TickFrameClock();
     const double dt = FrameClock.FrameTime;
     LastFrameTime = dt;
@@ -98,7 +100,10 @@ void RunFrame()
         FrameRefusalReported = true;
     }
 
+    MarkPresentStart();
     if (GraphicsDevice.swapChain) GraphicsDevice.swapChain->Present(Settings.VSync ? 1 : 0, 0);
+    MarkPresentEnd();
+    PostQuitWhenRunIsOver();
     if (Settings.Debug) WriteFrameRateLine();
 
     ResetMouseAxes();
@@ -118,6 +123,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         OpenDebugConsole();
         ConsoleWrite(L"---> START OF DEBUG CONSOLE <---\n");
     }
+    // A malformed option of ours ends the program before its window opens.
+    if (!ApplyCommandLine()) return 0;
     CreateMainWindow(instance);
     ShowWindow(MainWindow, showCommand);
 
@@ -147,6 +154,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     }
 
     ConsoleWrite(L"Main loop terminated!\n");
+    FinishFrameLog();
     CleanD3D11();
     return quitCode;
 }

@@ -1,6 +1,7 @@
 // The main loop's drain of the window message queue. Windows-only.
 #include "app/message_queue_win32.h"
 
+#include "app/frame_log_win32.h"
 #include "input/raw_input_win32.h"
 
 #include <windows.h>
@@ -15,6 +16,7 @@ bool DrainMessages(bool running, int& quitCode)
             quitCode = static_cast<int>(message.wParam);
         } else if (message.message == WM_INPUT) {
             // Raw input is read here and never dispatched; its result is informational.
+            MarkRawInputArrival();
             HandleRawInput(message);
         } else {
             TranslateMessage(&message);

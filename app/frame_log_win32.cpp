@@ -1,0 +1,175 @@
+// The command line and the frame log on Windows (see frame_log_win32.h).
+#include "app/frame_log_win32.h"
+
+#include "app/command_line.h"
+#include "base/debug_console.h"
+#include "base/error_report.h"
+#include "base/error_report_win32.h"
+#include "base/error_text.h"
+#include "app/frame_log.h"
+#include "app/frame_summary.h"
+#include "base/settings.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const wchar_t* SummarySuffix = L".summary.txt";
+
+std::wstring LogPath;
+bool QuitPosted = false;
+
+int64_t ReadPerformanceCounter()
+{
+    LARGE_INTEGER reading;
+    QueryPerformanceCounter(&reading);
+    return reading.QuadPart;
+}
+
+// With the console on, the text goes there; otherwise into an "Error" box, which waits for the user.
+void ReportProblem(const std::wstring& text)
+{
+    if (Settings.Debug) {
+        ConsoleWrite((text + L"\n").c_str());
+    } else {
+        FatalMessageBox(text.c_str());
+    }
+}
+
+// The "Unable to ..." text of a failed file operation, in the form of the program's other reports.
+std::wstring DescribeFileFailure(const wchar_t* what, const std::wstring& path, DWORD error)
+{
+    const ResultCode code = ResultFromWin32(error);
+    wchar_t hex[16];
+    std::swprintf(hex, 16, L"0x%X", static_cast<unsigned>(code));
+    return std::wstring(what) + L" \"" + path + L"\".\nError code: " + DescribeResultCode(code, LookUpSystemMessage) +
+           L" (" + hex + L")";
+}
+
+// Opens path for writing as a C stream, replacing any earlier file; nullptr with the system's
+// error in error otherwise.
+std::FILE* CreateStream(const std::wstring& path, DWORD& error)
+{
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+    if (descriptor == -1) {
+        error = ERROR_TOO_MANY_OPEN_FILES;
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        error = ERROR_TOO_MANY_OPEN_FILES;
+        _close(descriptor);
+    }
+    return stream;
+}
+
+void OpenLogFile(const std::wstring& path)
+{
+    DWORD error = ERROR_SUCCESS;
+    std::FILE* file = CreateStream(path, error);
+    if (file == nullptr || !OpenFrameLog(file)) {
+        if (file != nullptr) error = ERROR_WRITE_FAULT;  // OpenFrameLog closed it
+        ReportProblem(DescribeFileFailure(L"Unable to create the frame log", path, error) +
+                      L"\nThe program runs without the frame log.");
+        return;
+    }
+    LogPath = path;
+}
+
+}  // namespace
+
+bool ApplyCommandLine()
+{
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr) return true;  // nothing readable: as without options
+    std::vector<std::wstring_view> views;
+    for (int i = 1; i < count; ++i) views.emplace_back(arguments[i]);  // [0] is the program
+    const CommandLineOptions options = ParseCommandLine(views);
+    LocalFree(arguments);
+
+    if (!options.error.empty()) {
+        ReportProblem(L"Command line: " + options.error);
+        return false;
+    }
+    if (options.frameLogPath.empty() && options.seconds <= 0) return true;
+
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    StartFrameTiming(frequency.QuadPart, options.seconds);
+    if (!options.frameLogPath.empty()) OpenLogFile(options.frameLogPath);
+    return true;
+}
+
+void MarkFrameWorkStart()
+{
+    if (FrameTiming.active) NoteFrameWorkStart(ReadPerformanceCounter());
+}
+
+void MarkPresentStart()
+{
+    if (FrameTiming.active) NotePresentStart(ReadPerformanceCounter());
+}
+
+void MarkPresentEnd()
+{
+    if (FrameTiming.active) NotePresentEnd(ReadPerformanceCounter());
+}
+
+void MarkRawInputArrival()
+{
+    if (FrameTiming.active) NoteRawInputArrival(ReadPerformanceCounter());
+}
+
+void PostQuitWhenRunIsOver()
+{
+    if (QuitPosted || !RunLengthReached()) return;
+    PostQuitMessage(0);
+    QuitPosted = true;
+}
+
+void FinishFrameLog()
+{
+    if (!FrameLogIsOpen()) return;
+    const bool complete = CloseFrameLog();
+
+    FrameLogColumns columns;
+    std::FILE* log = nullptr;
+    if (_wfopen_s(&log, LogPath.c_str(), L"rb") == 0 && log != nullptr) {
+        columns = ReadFrameLogColumns(log);
+        std::fclose(log);
+    }
+    std::string text = FormatFrameSummary(SummarizeFrames(columns.frameTimes, columns.latencies));
+    if (!complete || !columns.wellFormed) text += "Frame log: the file could not be written in full.\n";
+    if (const uint64_t dropped = DroppedFrameLogRows()) {
+        text += "Frame log: " + std::to_string(dropped) + " rows were left out while the disk fell behind.\n";
+    }
+
+    const std::wstring summaryPath = LogPath + SummarySuffix;
+    DWORD error = ERROR_SUCCESS;
+    if (std::FILE* summary = CreateStream(summaryPath, error)) {
+        std::fwrite(text.data(), 1, text.size(), summary);
+        std::fclose(summary);
+    } else {
+        ConsoleWrite((DescribeFileFailure(L"Unable to create the frame log summary", summaryPath, error) + L"\n").c_str());
+    }
+    // The text is ASCII: each byte is one UTF-16 unit.
+    ConsoleWrite(std::wstring(text.begin(), text.end()).c_str());
+}

@@ -1,0 +1,23 @@
+// The command line and the frame log on Windows: the options read from the process's command
+// line, the high-resolution counter readings the main loop hands to the frame log, the log file
+// and its summary. Windows-only; the options, the bookkeeping, the writer and the summary
+// arithmetic are portable (command_line.cpp, frame_log.cpp, frame_summary.cpp).
+#pragma once
+
+// Reads the command line and starts what it asks for. A malformed option of ours is reported
+// (on the console when Debug is on, otherwise in an "Error" box) and false returned: the program
+// then ends. A log file that cannot be created is reported the same way and the run goes on
+// without the log.
+bool ApplyCommandLine();
+
+// The main loop's marks. Each does nothing unless --frame-log or --seconds was given.
+void MarkFrameWorkStart();
+void MarkPresentStart();
+void MarkPresentEnd();
+void MarkRawInputArrival();
+// Ends the run as Escape would, once --seconds worth of frames have been presented.
+void PostQuitWhenRunIsOver();
+
+// After the loop: writes the rest of the log, closes it, and writes its summary line to the
+// console and to the companion file (the log's name followed by ".summary.txt").
+void FinishFrameLog();
