@@ -433,7 +433,7 @@ def matching_pixels(image: "Image", x: int, y: int, width: int, height: int, pre
 class ProgramRun:
     """Vantorel.exe running under Wine with its console on a pseudo-terminal."""
 
-    def __init__(self, folder: Path, display: str, message_boxes: bool = False, trace=(),
+    def __init__(self, folder: Path, display: str, message_boxes: bool = False, args=(), trace=(),
                  prefix: Path = WINE_PREFIX):
         self.folder = folder
         channels = (["+msgbox"] if message_boxes else []) + [f"+{channel}" for channel in trace]
@@ -442,7 +442,7 @@ class ProgramRun:
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", TERMINAL_ROWS, TERMINAL_COLUMNS, 0, 0))
         try:
             self.process = subprocess.Popen(
-                ["wine", "Vantorel.exe"], cwd=folder, env=self.env, stdin=slave, stdout=slave,
+                ["wine", "Vantorel.exe", *args], cwd=folder, env=self.env, stdin=slave, stdout=slave,
                 stderr=subprocess.PIPE, start_new_session=True)
         finally:
             os.close(slave)
@@ -798,17 +798,19 @@ class VantorelTestCase(unittest.TestCase):
         # Registered after the display's clean-up, so it runs before it (last in, first out).
         self.addCleanup(self.end_program)
 
-    def start_program(self, config=None, remove=(), files=None, message_boxes=False, trace=()) -> ProgramRun:
+    def start_program(self, config=None, remove=(), files=None, message_boxes=False, args=(),
+                      trace=()) -> ProgramRun:
         """Prepares a fresh run folder (see prepare_run_folder) and starts Vantorel.exe in it.
         message_boxes=True turns on Wine's message-box trace (needed by wait_for_message_box);
-        trace names further Wine debug channels to turn on (their lines go to stderr_text).
+        trace names further Wine debug channels to turn on (their lines go to stderr_text);
+        args are the program's command-line arguments.
         A program still running from earlier in the test is ended first."""
         self.end_program()
         folder = Path(tempfile.mkdtemp(prefix="vantorel-e2e-"))
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         prepare_run_folder(folder, config=config, remove=remove, files=files)
         self._runs += 1
-        self.program = ProgramRun(folder, self.display.name, message_boxes=message_boxes, trace=trace,
+        self.program = ProgramRun(folder, self.display.name, message_boxes=message_boxes, args=args, trace=trace,
                                   prefix=self.wine_prefix)
         return self.program
 

@@ -1,0 +1,210 @@
+"""End-to-end tests of the command line and the frame log, run against the real Vantorel.exe under
+Wine: --frame-log with --seconds ends the run by itself and leaves one row per presented frame,
+with keys and mouse motion sent during the run; a malformed option, a log file that cannot be
+created and an unknown argument each give their outcome.
+
+What the log says is checked against Wine's own trace of the run, read from standard error: the
+dxgi channel prints one line per Present call and the rawinput channel one size query per raw-input
+message the program reads, all on the program's one thread and so in the order they happened.
+The messages read between two Present lines are the ones the second frame consumed.
+"""
+
+import csv
+import io
+import re
+import shutil
+import statistics
+import time
+import unittest
+
+from test_scene import BORDERLESS_800_600, HEIGHT, WIDTH, wait_for_first_frame
+from vantorel_e2e import VantorelTestCase, scaled, search_windows
+
+HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms"
+RUN_SECONDS = 5
+# A Present line and a raw-input size query, with the milliseconds of +timestamp in front.
+TRACE = ("timestamp", "dxgi", "rawinput")
+PRESENT_LINE = re.compile(r"^(\d+\.\d+):[0-9a-f]+:trace:dxgi:d3d11_swapchain_Present ", re.M)
+INPUT_QUERY_LINE = re.compile(r"^\d+\.\d+:[0-9a-f]+:trace:rawinput:NtUserGetRawInputData .*data \(nil\)", re.M)
+# Rows round every time to a microsecond.
+ROUNDING_MS = 0.002
+SUMMARY_LINE = re.compile(
+    r"Frame log: (\d+) frames in ([\d.]+) s, ([\d.]+) FPS mean, 1% low ([\d.]+) FPS, "
+    r"99th percentile frame time ([\d.]+) ms; input to present: median ([\d.]+) ms, "
+    r"99th percentile ([\d.]+) ms \((\d+) frames with input\)")
+
+
+def read_log(path):
+    """The header line and the rows of a frame log, each row a dict of numbers (latency None when
+    its field is empty)."""
+    text = path.read_text(encoding="ascii")
+    header, _, body = text.partition("\n")
+    rows = []
+    for fields in csv.DictReader(io.StringIO(body), fieldnames=HEADER.split(",")):
+        rows.append({
+            "frame": int(fields["frame"]),
+            "time_s": float(fields["time_s"]),
+            "frame_ms": float(fields["frame_ms"]),
+            "present_ms": float(fields["present_ms"]),
+            "work_ms": float(fields["work_ms"]),
+            "inputs": int(fields["inputs"]),
+            "latency": float(fields["input_to_present_ms"]) if fields["input_to_present_ms"] else None,
+        })
+    return header, rows
+
+
+def traced_frames(stderr_text):
+    """From Wine's trace: the timestamps (s) of the Present calls, and for each of them the number
+    of raw-input messages read since the previous one."""
+    events = sorted([(m.start(), "present", float(m.group(1))) for m in PRESENT_LINE.finditer(stderr_text)] +
+                    [(m.start(), "input", None) for m in INPUT_QUERY_LINE.finditer(stderr_text)])
+    stamps, inputs, pending = [], [], 0
+    for _, kind, stamp in events:
+        if kind == "input":
+            pending += 1
+        else:
+            stamps.append(stamp)
+            inputs.append(pending)
+            pending = 0
+    return stamps, inputs
+
+
+class FrameLogRunTest(VantorelTestCase):
+
+    def test_timed_run_logs_every_presented_frame_with_the_input_it_consumed(self):
+        self.move_pointer(WIDTH // 2, HEIGHT // 2)
+        config = {"display": dict(BORDERLESS_800_600["display"]), "game": {"Debug": 1}}
+        started = time.monotonic()
+        program = self.start_program(config=config, args=["--frame-log", "frames.csv", "--seconds", str(RUN_SECONDS)],
+                                     trace=TRACE)
+        window = self.find_main_window()
+        wait_for_first_frame(self, window)
+
+        # Keys held and let go, and mouse motion, spread over about a second of the run.
+        sent = 0
+        self.key_down("w")
+        sent += 1
+        for _ in range(6):
+            time.sleep(0.1)
+            self.move_pointer_by(12, 0)
+            sent += 1
+        self.key_down("d")
+        time.sleep(0.3)
+        self.key_up("d", "w")
+        self.key("space")
+        sent += 5
+        # The program ends by itself: no Escape.
+        self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        wall_seconds = time.monotonic() - started
+
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        for name in ("frames.csv", "frames.csv.summary.txt"):
+            shutil.copy(program.folder / name, self.artifacts / name)
+        header, rows = read_log(program.folder / "frames.csv")
+        self.assertEqual(header, HEADER)
+        self.assertGreater(len(rows), 2)
+        self.assertEqual([r["frame"] for r in rows], list(range(len(rows))))
+
+        # One row per presented frame.
+        present_stamps, traced_inputs = traced_frames(program.stderr_text)
+        self.assertLessEqual(abs(len(rows) - len(present_stamps)), 1,
+                             f"{len(rows)} rows, {len(present_stamps)} Present calls")
+
+        # The frame times add up to the run: time_s runs on with them, the run lasted the
+        # --seconds asked for plus at most the frame that crossed the mark and the one that
+        # took the quit message, and Wine's clock saw the same length.
+        frame_ms = [r["frame_ms"] for r in rows]
+        total_ms = sum(frame_ms)
+        self.assertAlmostEqual(rows[-1]["time_s"] * 1000, total_ms, delta=ROUNDING_MS * len(rows))
+        self.assertGreaterEqual(total_ms, RUN_SECONDS * 1000)
+        self.assertLessEqual(total_ms, RUN_SECONDS * 1000 + frame_ms[-1] + frame_ms[-2] + ROUNDING_MS * len(rows))
+        self.assertGreater(wall_seconds, RUN_SECONDS)
+        # Between the first and the last Present call, by Wine's millisecond timestamps, against
+        # the frame times from the end of the first Present to the end of the last.
+        traced_ms = (present_stamps[-1] - present_stamps[0]) * 1000
+        logged_ms = sum(frame_ms[1:]) - rows[-1]["present_ms"] + rows[0]["present_ms"]
+        one_frame = max(statistics.median(frame_ms), 2.0)  # at least the timestamps' resolution
+        self.assertLessEqual(abs(traced_ms - logged_ms), one_frame,
+                             f"Wine's trace: {traced_ms:.1f} ms; the log: {logged_ms:.3f} ms")
+
+        # Input: every frame's count is the number of messages Wine handed over before its
+        # Present, and the latency is there exactly when that count is not 0.
+        self.assertEqual([r["inputs"] for r in rows], traced_inputs[:len(rows)])
+        self.assertGreaterEqual(sum(r["inputs"] for r in rows), sent)
+        with_input = [r for r in rows if r["inputs"] > 0]
+        self.assertTrue(with_input)
+        self.assertTrue(any(r["inputs"] == 0 for r in rows))
+        for r in rows:
+            self.assertEqual(r["latency"] is not None, r["inputs"] > 0, r)
+        # The oldest message of a frame arrived after the previous Present ended and before the
+        # frame's work began: its latency spans the work and the Present, and fits in the frame.
+        for r in with_input:
+            self.assertGreaterEqual(r["latency"] + ROUNDING_MS, r["work_ms"] + r["present_ms"], r)
+            if r["frame"] > 0:  # the first frame's time starts with its work, after the drain
+                self.assertLessEqual(r["latency"], r["frame_ms"] + ROUNDING_MS, r)
+
+        # The summary, in the companion file and on the console, counts the same frames.
+        summary = (program.folder / "frames.csv.summary.txt").read_text(encoding="ascii")
+        match = SUMMARY_LINE.search(summary)
+        self.assertIsNotNone(match, summary)
+        self.assertEqual(int(match.group(1)), len(rows))
+        self.assertAlmostEqual(float(match.group(2)), total_ms / 1000, delta=0.002)
+        self.assertEqual(int(match.group(8)), len(with_input))
+        self.assertIn(match.group(0), program.console_text.replace("\n", ""))
+
+
+class CommandLineTest(VantorelTestCase):
+
+    def test_malformed_option_shows_its_message_and_ends_with_0_before_the_window_opens(self):
+        cases = [
+            (["--seconds", "abc"], 'The option --seconds needs a number of seconds above 0 and at most '
+                                   '1000000, such as 5 or 2.5, not "abc".'),
+            (["--frame-log"], "The option --frame-log needs the name of the file to write: --frame-log FILE."),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                program = self.start_program(args=args, message_boxes=True)
+                self.assertEqual(program.wait_for_message_box(), "Command line: " + message)
+                self.assertEqual(search_windows(self.env, "^Vantorel$"), [])
+                program.close_message_box()
+                self.assertEqual(program.wait_for_exit(), 0)
+
+    def test_malformed_option_goes_to_the_console_when_debug_is_on(self):
+        program = self.start_program(config={"game": {"Debug": 1}}, args=["--seconds=-2"], message_boxes=True)
+        self.assertEqual(program.wait_for_exit(), 0)
+        self.assertIn('Command line: The option --seconds needs a number of seconds above 0', program.console_text)
+        self.assertIn('not "-2".', program.console_text)
+        self.assertEqual(program.message_boxes, [])
+
+    def test_log_file_that_cannot_be_created_is_reported_and_the_run_goes_on_without_it(self):
+        program = self.start_program(config=BORDERLESS_800_600, args=["--frame-log", r"no-such-folder\frames.csv",
+                                                                     "--seconds", "2"], message_boxes=True)
+        text = program.wait_for_message_box()
+        self.assertTrue(text.startswith('Unable to create the frame log "no-such-folder\\frames.csv".\nError code: '),
+                        text)
+        self.assertIn("(0x80070003)", text)  # the path was not found
+        self.assertTrue(text.endswith("\nThe program runs without the frame log."), text)
+        program.close_message_box()
+        window = self.find_main_window()
+        wait_for_first_frame(self, window)
+        # --seconds still ends the run, and no file was left behind.
+        self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        self.assertEqual(program.message_boxes, [text])
+        self.assertFalse((program.folder / "no-such-folder").exists())
+        self.assertEqual(sorted(p.name for p in program.folder.iterdir()), ["Shaders", "Vantorel.exe", "config.ini"])
+
+    def test_unknown_arguments_change_nothing(self):
+        program = self.start_program(config=BORDERLESS_800_600, args=["--bogus", "7", "/x", "-seconds", "1"],
+                                     message_boxes=True)
+        window = self.find_main_window()
+        wait_for_first_frame(self, window)
+        # No time limit: the program is still there well after a second of frames.
+        time.sleep(3)
+        self.assertTrue(program.is_running())
+        self.assertEqual(program.message_boxes, [])
+        self.assertEqual(self.quit_with_escape(window), 0)
+        self.assertEqual(sorted(p.name for p in program.folder.iterdir()), ["Shaders", "Vantorel.exe", "config.ini"])
+
+
+if __name__ == "__main__":
+    unittest.main()
