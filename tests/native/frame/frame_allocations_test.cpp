@@ -1,8 +1,8 @@
 // A steady-state frame makes no heap allocation: after a warm-up frame, 1000 frames of input,
 // gameplay and drawing are run with every allocation counted, without and with the frame log.
 #include "allocation_counter.h"
-#include "app/frame_log.h"
-#include "app/frame_summary.h"
+#include "base/frame_log.h"
+#include "base/frame_summary.h"
 #include "bench/scripted_frame.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The frame log: what one frame's row holds from the counter readings around it, the row's text,
 // the run length of --seconds, and the whole path through the queue and the writer thread into
 // a file.
-#include "app/frame_log.h"
+#include "base/frame_log.h"
 
-#include "app/frame_summary.h"
+#include "base/frame_summary.h"
 
 #include <gtest/gtest.h>
 

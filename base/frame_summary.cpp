@@ -1,7 +1,7 @@
 // The frame log's summary arithmetic and its reading back (see frame_summary.h). Portable.
-#include "app/frame_summary.h"
+#include "base/frame_summary.h"
 
-#include "app/frame_log.h"
+#include "base/frame_log.h"
 
 #include <algorithm>
 #include <charconv>

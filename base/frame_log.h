@@ -6,7 +6,7 @@
 //
 // Portable: every time arrives as a reading of a high-resolution counter in ticks, and the file
 // comes in open. The Windows side reads QueryPerformanceCounter, opens the file and reports
-// failures (frame_log_win32.cpp).
+// failures (app/frame_log_win32.cpp).
 #pragma once
 
 #include <cstddef>

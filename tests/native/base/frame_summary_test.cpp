@@ -1,8 +1,8 @@
 // The frame log's summary: nearest-rank percentiles, the 1 % low, the mean frame rate, the
 // summary line, and the log read back from its CSV text, from tables of cases.
-#include "app/frame_summary.h"
+#include "base/frame_summary.h"
 
-#include "app/frame_log.h"
+#include "base/frame_log.h"
 
 #include <gtest/gtest.h>
 
