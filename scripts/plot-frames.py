@@ -1,0 +1,166 @@
+#!/usr/bin/python3
+"""Draws a frame log (Vantorel.exe --frame-log FILE) as one PNG picture:
+
+  top     frame time over the run, with the part spent in Present;
+  middle  the distribution of frame times, with the median and the 99th percentile marked;
+  bottom  input-to-present latency of every frame that consumed raw input.
+
+Usage: scripts/plot-frames.py FILE [-o PICTURE.png] [--title TEXT]
+The picture goes next to the log (FILE.png) unless -o names another place. Needs matplotlib
+(Debian: python3-matplotlib, installed by scripts/install-deps.sh, for the system's Python: the
+script names /usr/bin/python3 as its interpreter).
+
+Percentiles are nearest-rank, as in the program's own summary: the p-th percentile of n sorted
+values is the value at rank ceil(p / 100 * n). Frames far slower than the rest (the first frame
+includes the program's first use of its graphics) would flatten the picture, so the time axes stop
+a little above the 99th percentile and the frames beyond are marked at the top edge.
+"""
+
+import argparse
+import csv
+import math
+import sys
+from pathlib import Path
+
+HEADER = ["frame", "time_s", "frame_ms", "present_ms", "work_ms", "inputs", "input_to_present_ms"]
+
+
+def nearest_rank(values, percent):
+    ordered = sorted(values)
+    if not ordered:
+        return 0.0
+    return ordered[max(1, math.ceil(percent / 100 * len(ordered))) - 1]
+
+
+def read_log(path):
+    with open(path, newline="", encoding="ascii") as file:
+        reader = csv.reader(file)
+        header = next(reader, None)
+        if header != HEADER:
+            raise SystemExit(f"{path}: not a frame log (its first line should be {','.join(HEADER)})")
+        rows = []
+        for number, fields in enumerate(reader, start=2):
+            if len(fields) != len(HEADER):
+                raise SystemExit(f"{path}:{number}: expected {len(HEADER)} fields, found {len(fields)}")
+            try:
+                rows.append({
+                    "time_s": float(fields[1]),
+                    "frame_ms": float(fields[2]),
+                    "present_ms": float(fields[3]),
+                    "inputs": int(fields[5]),
+                    "latency": float(fields[6]) if fields[6] else None,
+                })
+            except ValueError as error:
+                raise SystemExit(f"{path}:{number}: {error}")
+    if not rows:
+        raise SystemExit(f"{path}: the log has no frames")
+    return rows
+
+
+def axis_top(values):
+    """A little above the 99th percentile, so a handful of outliers do not flatten the rest."""
+    return max(nearest_rank(values, 99) * 1.6, nearest_rank(values, 50) * 3, 1.0)
+
+
+def mark_beyond(axes, xs, ys, top, color):
+    """Marks the points above the axis at its top edge and says how many there are."""
+    beyond = [(x, y) for x, y in zip(xs, ys) if y > top]
+    if not beyond:
+        return
+    axes.scatter([x for x, _ in beyond], [top] * len(beyond), marker="^", color=color, s=30, clip_on=False,
+                 zorder=3)
+    axes.annotate(f"{len(beyond)} frame{'s' if len(beyond) > 1 else ''} beyond the axis, "
+                  f"up to {max(y for _, y in beyond):.0f} ms", xy=(0.99, 0.95), xycoords="axes fraction",
+                  ha="right", va="top", fontsize=8, color=color)
+
+
+def plot(rows, output, title):
+    try:
+        import matplotlib
+    except ImportError:
+        raise SystemExit(f"matplotlib is missing from {sys.executable}: install Debian's python3-matplotlib "
+                         "(scripts/install-deps.sh) and run the script with the system's /usr/bin/python3")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    times = [r["time_s"] for r in rows]
+    frame_ms = [r["frame_ms"] for r in rows]
+    present_ms = [r["present_ms"] for r in rows]
+    latency_rows = [r for r in rows if r["latency"] is not None]
+    latencies = [r["latency"] for r in latency_rows]
+    total_s = sum(frame_ms) / 1000
+    slowest = sorted(frame_ms, reverse=True)[:math.ceil(len(frame_ms) / 100)]
+
+    figure, (over_time, distribution, latency) = plt.subplots(3, 1, figsize=(10, 10), constrained_layout=True)
+    figure.suptitle(title or f"{len(rows)} frames in {total_s:.2f} s: {len(rows) / total_s:.1f} FPS mean, "
+                             f"1% low {len(slowest) * 1000 / sum(slowest):.1f} FPS", fontsize=12)
+
+    top = axis_top(frame_ms)
+    # Each frame spans from the end of the previous one (the first from 0) to its own end.
+    steps = [0.0] + times
+    over_time.plot(steps, frame_ms[:1] + frame_ms, drawstyle="steps-pre", color="tab:blue", linewidth=0.8,
+                   label="frame (Present to Present)")
+    over_time.plot(steps, present_ms[:1] + present_ms, drawstyle="steps-pre", color="tab:orange",
+                   linewidth=0.8, label="inside Present")
+    mark_beyond(over_time, times, frame_ms, top, "tab:blue")
+    over_time.set_ylim(0, top)
+    over_time.set_xlim(0, max(times))
+    over_time.set_xlabel("time since the first frame started (s)")
+    over_time.set_ylabel("ms")
+    over_time.set_title("Frame time over the run", fontsize=10)
+    over_time.legend(loc="upper left", fontsize=8)
+    over_time.grid(alpha=0.3)
+
+    median, p99 = nearest_rank(frame_ms, 50), nearest_rank(frame_ms, 99)
+    shown = [t for t in frame_ms if t <= top]
+    distribution.hist(shown, bins=60, range=(0, top), color="tab:blue", alpha=0.8)
+    distribution.axvline(median, color="black", linestyle="--", linewidth=1, label=f"median {median:.2f} ms")
+    distribution.axvline(p99, color="tab:red", linestyle="--", linewidth=1, label=f"99th percentile {p99:.2f} ms")
+    distribution.set_xlim(0, top)
+    distribution.set_xlabel("frame time (ms)")
+    distribution.set_ylabel("frames")
+    distribution.set_title(f"Distribution of frame times ({len(frame_ms) - len(shown)} beyond the axis)"
+                           if len(shown) < len(frame_ms) else "Distribution of frame times", fontsize=10)
+    distribution.legend(fontsize=8)
+    distribution.grid(alpha=0.3)
+
+    if latencies:
+        lat_top = axis_top(latencies)
+        sizes = [12 + 6 * min(r["inputs"], 8) for r in latency_rows]
+        latency.scatter([r["time_s"] for r in latency_rows], latencies, s=sizes, color="tab:green", alpha=0.7,
+                        label="one frame with input (larger: more messages)")
+        mark_beyond(latency, [r["time_s"] for r in latency_rows], latencies, lat_top, "tab:green")
+        lat_median, lat_p99 = nearest_rank(latencies, 50), nearest_rank(latencies, 99)
+        latency.axhline(lat_median, color="black", linestyle="--", linewidth=1, label=f"median {lat_median:.2f} ms")
+        latency.axhline(lat_p99, color="tab:red", linestyle="--", linewidth=1,
+                        label=f"99th percentile {lat_p99:.2f} ms")
+        latency.set_ylim(0, lat_top)
+        latency.legend(loc="upper left", fontsize=8)
+    else:
+        latency.text(0.5, 0.5, "no frame consumed input", ha="center", va="center", transform=latency.transAxes)
+    latency.set_xlim(0, max(times))
+    latency.set_xlabel("time since the first frame started (s)")
+    latency.set_ylabel("ms")
+    latency.set_title(f"Input to present: from the oldest raw-input message to the end of Present "
+                      f"({len(latencies)} frames with input)", fontsize=10)
+    latency.grid(alpha=0.3)
+
+    figure.savefig(output, dpi=100)
+    plt.close(figure)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Draws a Vantorel frame log as one PNG picture.")
+    parser.add_argument("log", type=Path, help="the CSV file written by --frame-log")
+    parser.add_argument("-o", "--output", type=Path, help="the picture to write (default: LOG.png)")
+    parser.add_argument("--title", help="the picture's title (default: frames, mean and 1%% low)")
+    args = parser.parse_args(argv)
+    if not args.log.is_file():
+        raise SystemExit(f"{args.log}: no such file")
+    output = args.output or args.log.with_name(args.log.name + ".png")
+    plot(read_log(args.log), output, args.title)
+    print(output)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
