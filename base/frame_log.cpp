@@ -39,6 +39,14 @@ struct LogWriter {
     std::atomic<bool> open{false};
     std::atomic<bool> failed{false};
     char text[RowsPerWrite * MaxFrameLogRowText];  // the writer thread's, or the closer's after the join
+
+    // A start-up failure leaves the entry point with the log still open: the thread is stopped
+    // and the file closed as the process exits, since a running std::thread would end it through
+    // std::terminate instead.
+    ~LogWriter()
+    {
+        if (open) CloseFrameLog();
+    }
 };
 
 RowQueue Queue;

@@ -1,7 +1,7 @@
 """End-to-end tests of the command line and the frame log, run against the real Vantorel.exe under
 Wine: --frame-log with --seconds ends the run by itself and leaves one row per presented frame,
 with keys and mouse motion sent during the run; a malformed option, a log file that cannot be
-created and an unknown argument each give their outcome.
+created, a start-up failure with the log open and an unknown argument each give their outcome.
 
 What the log says is checked against Wine's own trace of the run, read from standard error: the
 dxgi channel prints one line per Present call and the rawinput channel one size query per raw-input
@@ -192,6 +192,16 @@ class CommandLineTest(VantorelTestCase):
         self.assertEqual(program.message_boxes, [text])
         self.assertFalse((program.folder / "no-such-folder").exists())
         self.assertEqual(sorted(p.name for p in program.folder.iterdir()), ["Shaders", "Vantorel.exe", "config.ini"])
+
+    def test_start_up_failure_with_the_log_open_still_ends_with_0(self):
+        program = self.start_program(remove=["Shaders/plain.hlsl"], args=["--frame-log", "frames.csv"],
+                                     message_boxes=True)
+        self.assertTrue(program.dismiss_message_box().startswith("Unable to compile shader from file."))
+        self.assertEqual(program.dismiss_message_box(), "Shaders initialization failed! Program will now terminate.")
+        self.assertEqual(program.wait_for_exit(), 0)
+        # No frame ran: the log holds its header, and there is no summary.
+        self.assertEqual((program.folder / "frames.csv").read_text(encoding="ascii"), HEADER + "\n")
+        self.assertFalse((program.folder / "frames.csv.summary.txt").exists())
 
     def test_unknown_arguments_change_nothing(self):
         program = self.start_program(config=BORDERLESS_800_600, args=["--bogus", "7", "/x", "-seconds", "1"],
