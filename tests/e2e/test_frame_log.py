@@ -93,6 +93,8 @@ class FrameLogRunTest(VantorelTestCase):
         self.key_up("d", "w")
         self.key("space")
         sent += 5
+        self.assertTrue(program.is_running(), "the run ended before all the input was sent: the machine took "
+                                              f"too long to start for a {RUN_SECONDS}-second run")
         # The program ends by itself: no Escape.
         self.assertEqual(program.wait_for_exit(scaled(60)), 0)
         wall_seconds = time.monotonic() - started
