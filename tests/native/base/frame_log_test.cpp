@@ -200,6 +200,28 @@ TEST_F(FrameLogTest, EveryFrameReachesTheFileInOrderThroughTheWriterThread)
     std::remove(path.c_str());
 }
 
+TEST_F(FrameLogTest, RowsThatFindTheQueueFullAreCountedAndTheRestKeepTheirOrder)
+{
+    const std::string path = TempPath("vantorel_frame_log_full_test.csv");
+    ASSERT_TRUE(OpenFrameLog(std::fopen(path.c_str(), "wb")));
+    // Far more frames than the queue holds, faster than the writer wakes: the frames never wait.
+    constexpr int Frames = 100000;
+    for (int64_t i = 0; i < Frames; ++i) RunFrame({{}, i * 10, i * 10 + 5, i * 10 + 8});
+    EXPECT_TRUE(CloseFrameLog());
+
+    const std::vector<std::string> lines = ReadLines(path);
+    std::remove(path.c_str());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GT(DroppedFrameLogRows(), 0u);
+    EXPECT_EQ(lines.size() - 1 + DroppedFrameLogRows(), static_cast<std::size_t>(Frames));
+    long long previous = -1;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const long long frame = std::stoll(lines[i]);
+        ASSERT_GT(frame, previous) << lines[i];
+        previous = frame;
+    }
+}
+
 TEST_F(FrameLogTest, OpeningFailsWithoutAFileOrACounter)
 {
     EXPECT_FALSE(OpenFrameLog(nullptr));
