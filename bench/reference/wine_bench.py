@@ -12,6 +12,7 @@ Only the Python standard library is used.
 from __future__ import annotations
 
 import argparse
+import csv
 import os
 import re
 import shutil
@@ -131,7 +132,12 @@ def measure_present_rate(folder: Path, env: dict, name: str, warmup: float, seco
     the warm-up. The same counter for Vantorel and the reference, so neither is measured by a
     rule of its own."""
     exe = "Vantorel.exe" if name == "vantorel" else REFERENCES[name]
-    arguments = [] if name == "vantorel" else ["--warmup", "1", "--seconds", str(warmup + seconds + 30)]
+    frame_log = folder / "frames.csv"
+    frame_log.unlink(missing_ok=True)
+    # Vantorel also logs every frame, which gives a second figure by its own high-resolution
+    # counter; the ratio itself stays on Wine's counter, the one rule both programs share.
+    arguments = (["--frame-log", frame_log.name] if name == "vantorel"
+                 else ["--warmup", "1", "--seconds", str(warmup + seconds + 30)])
     counted = dict(env, WINEDEBUG="-all,trace+fps")
     process = subprocess.Popen(["wine", exe, *arguments], cwd=folder, env=counted, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
@@ -169,7 +175,21 @@ def measure_present_rate(folder: Path, env: dict, name: str, warmup: float, seco
     if not values:
         raise SystemExit(f"no present-rate lines from {exe} after the warm-up")
     return {"fps": statistics.fmean(values), "lines": len(values), "min": min(values),
-            "max": max(values), "exit": exit_code}
+            "max": max(values), "exit": exit_code,
+            "log_fps": frame_log_rate(frame_log, warmup, seconds) if name == "vantorel" else None}
+
+
+def frame_log_rate(path: Path, warmup: float, seconds: float) -> float | None:
+    """Frames per second from the program's own frame log: the frames that ended within the
+    measured window, over the time they took."""
+    try:
+        with path.open(newline="") as file:
+            rows = [row for row in csv.DictReader(file)
+                    if warmup <= float(row["time_s"]) <= warmup + seconds]
+    except (OSError, KeyError, ValueError):
+        return None
+    total_ms = sum(float(row["frame_ms"]) for row in rows)
+    return len(rows) / (total_ms / 1000) if total_ms > 0 else None
 
 
 class _Running:
@@ -196,9 +216,11 @@ def command_fps(args) -> int:
                     for name in order:
                         result = measure_present_rate(folder, env, name, args.warmup, args.seconds)
                         results[name].append(result)
+                        own = (f", {result['log_fps']:.1f} fps by its frame log"
+                               if result["log_fps"] is not None else "")
                         log(f"{setup}: round {round_number} {name:12s} {result['fps']:8.1f} fps "
                             f"({result['lines']} seconds between {result['min']:.0f} and {result['max']:.0f}, "
-                            f"exit {result['exit']})")
+                            f"exit {result['exit']}{own})")
                         if name == "vantorel" and result["exit"] != 0:
                             bad_exits.append((setup, result["exit"]))
             finally:
