@@ -121,13 +121,22 @@ class FrameLogRunTest(VantorelTestCase):
         self.assertGreaterEqual(total_ms, RUN_SECONDS * 1000)
         self.assertLessEqual(total_ms, RUN_SECONDS * 1000 + frame_ms[-1] + frame_ms[-2] + ROUNDING_MS * len(rows))
         self.assertGreater(wall_seconds, RUN_SECONDS)
-        # Between the first and the last Present call, by Wine's millisecond timestamps, against
-        # the frame times from the end of the first Present to the end of the last.
-        traced_ms = (present_stamps[-1] - present_stamps[0]) * 1000
-        logged_ms = sum(frame_ms[1:]) - rows[-1]["present_ms"] + rows[0]["present_ms"]
-        one_frame = max(statistics.median(frame_ms), 2.0)  # at least the timestamps' resolution
-        self.assertLessEqual(abs(traced_ms - logged_ms), one_frame,
-                             f"Wine's trace: {traced_ms:.1f} ms; the log: {logged_ms:.3f} ms")
+        # Against Wine's millisecond timestamps of the Present calls: where each Present started
+        # by the log (its end, time_s, less its present_ms) keeps a steady offset from Wine's
+        # stamp, so the frame times add up to the time Wine saw pass. One stamp can sit a few
+        # milliseconds off when the thread is preempted between the call and the trace line
+        # (seen on the start-up frames of a loaded machine), so the run's start and end are each
+        # taken as the median offset of 25 frames, and those must agree within a frame.
+        count = min(len(rows), len(present_stamps))
+        offsets = [present_stamps[i] * 1000 - (rows[i]["time_s"] * 1000 - rows[i]["present_ms"])
+                   for i in range(count)]
+        start_offset = statistics.median(offsets[:25])
+        end_offset = statistics.median(offsets[-25:])
+        # A frame, plus Wine's stamps' millisecond resolution at either end.
+        allowed = statistics.median(frame_ms) + 2.0
+        self.assertLessEqual(abs(end_offset - start_offset), allowed,
+                             f"Wine's clock and the log drift apart by {end_offset - start_offset:.1f} ms "
+                             f"over {count} frames")
 
         # Input: every frame's count is the number of messages Wine handed over before its
         # Present, and the latency is there exactly when that count is not 0.
