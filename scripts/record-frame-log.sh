@@ -13,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-20}
+[[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "SECONDS must be a whole number above 0, not \"$seconds\" (usage: $0 [SECONDS] [OUTPUT_DIR])" >&2; exit 2; }
 output=$(mkdir -p "${2:-$root/build/frame-log}" && cd "${2:-$root/build/frame-log}" && pwd)
 
 build_dir=${VANTOREL_BUILD_DIR:-$root/build/windows}
@@ -29,33 +30,12 @@ export WINEPREFIX=$(cd "$WINEPREFIX" && pwd)
 window_timeout=90
 exit_timeout=$((seconds + 120))  # start-up on a busy machine, then the run itself
 
-work=$(mktemp -d)
-xvfb_pid=
-wine_pid=
-cleanup() {
-  if [[ -n "$wine_pid" ]] && kill -0 "$wine_pid" 2>/dev/null; then kill "$wine_pid" 2>/dev/null || true; fi
-  if [[ -n "$wine_pid" ]]; then timeout 30 wineserver -k 2>/dev/null || true; fi
-  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
+source "$root/scripts/virtual-display.sh"
 program_running() { kill -0 "$wine_pid" 2>/dev/null; }
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
 window_shown() { [[ -n "$(find_window '^Vantorel$')" ]] || ! program_running; }
 
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-wait_for 20 grep -q '[0-9]' "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(tr -dc '0-9' <"$work/display")
+start_virtual_display
 
 # A copy of the runnable folder, so the log is written beside nothing else.
 cp -r "$build_dir/bin" "$work/run"

@@ -44,25 +44,7 @@ settle_seconds=5    # frames drawn before the screenshot
 window_timeout=90   # Wine and Direct3D on a software renderer start slowly
 exit_timeout=30
 
-work=$(mktemp -d)
-xvfb_pid=
-wine_pid=
-cleanup() {
-  if [[ -n "$wine_pid" ]] && kill -0 "$wine_pid" 2>/dev/null; then kill "$wine_pid" 2>/dev/null || true; fi
-  if [[ -n "$wine_pid" ]]; then timeout 30 wineserver -k 2>/dev/null || true; fi
-  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to $1 seconds for the command that follows to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
+source "$root/scripts/virtual-display.sh"
 
 # The README's picture runs from a copy of the runnable folder with its own configuration.
 run_dir=$bin_dir
@@ -77,12 +59,7 @@ if $readme_shot; then
     "$readme_width" "$readme_height" >"$run_dir/config.ini"
 fi
 
-# Xvfb picks a free display number itself and writes it to the given descriptor.
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-wait_for 20 grep -q '[0-9]' "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(tr -dc '0-9' <"$work/display")
+start_virtual_display
 
 program_running() { kill -0 "$wine_pid" 2>/dev/null; }
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
