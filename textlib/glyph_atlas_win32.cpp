@@ -106,6 +106,11 @@ HRESULT GlyphAtlas::Rasterise(const wchar_t* familyName)
                                    DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
                                    ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, faceName);
         if (!gdi.fonts[f] || !SelectObject(gdi.dc, gdi.fonts[f])) return LastErrorResult();
+        if (f == 0) {
+            wchar_t selected[LF_FACESIZE] = {};
+            if (!GetTextFaceW(gdi.dc, LF_FACESIZE, selected)) return LastErrorResult();
+            selectedFace = selected;
+        }
         TEXTMETRICW metrics{};
         if (!GetTextMetricsW(gdi.dc, &metrics)) return LastErrorResult();
         std::array<ABC, GlyphCount> widths{};

@@ -88,6 +88,11 @@ float SnapToPixel(float value)
 GlyphFont::GlyphFont() = default;
 GlyphFont::~GlyphFont() = default;
 
+const wchar_t* GlyphFont::FaceName() const
+{
+    return atlas_->selectedFace.c_str();
+}
+
 void GlyphFont::MeasureString(const wchar_t* text, float size, float& width, float& height) const
 {
     width = height = 0.0f;

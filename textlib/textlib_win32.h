@@ -64,6 +64,9 @@ public:
     // Width and height in pixels the text takes at the given size (widest line, all lines).
     void MeasureString(const wchar_t* text, float size, float& width, float& height) const;
 
+    // The face GDI rasterised the glyphs with: the family itself or the stand-in drawn for it.
+    const wchar_t* FaceName() const;
+
 private:
     friend class TextFactory;
     GlyphFont();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
@@ -160,6 +161,22 @@ TEST_F(TextLibraryTest, RefusesUnusableFontArguments)
         EXPECT_EQ(factory->CreateGlyphFont(c.device, c.name, font), E_INVALIDARG);
         EXPECT_EQ(font, nullptr);
     }
+}
+
+TEST_F(TextLibraryTest, NamesTheScalableFaceItDrawsWith)
+{
+    // Courier is a raster font on Windows and missing under Wine, so a metric-compatible scalable
+    // face stands in for it; Arial is drawn as itself where it is installed.
+    const std::wstring courierFaces[] = {L"Courier New", L"Liberation Mono", L"Cousine",
+                                         L"Nimbus Mono PS"};
+    const std::wstring arialFaces[] = {L"Arial", L"Liberation Sans", L"Arimo", L"Nimbus Sans"};
+    const std::wstring courierFace = courier->FaceName(), arialFace = arial->FaceName();
+    EXPECT_NE(std::find(std::begin(courierFaces), std::end(courierFaces), courierFace),
+              std::end(courierFaces))
+        << std::string(courierFace.begin(), courierFace.end());
+    EXPECT_NE(std::find(std::begin(arialFaces), std::end(arialFaces), arialFace),
+              std::end(arialFaces))
+        << std::string(arialFace.begin(), arialFace.end());
 }
 
 TEST_F(TextLibraryTest, InkLiesWhereTheTextIsAndNowhereElse)
