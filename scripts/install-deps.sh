@@ -9,7 +9,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev valgrind
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64 libgl1-mesa-dri
-  xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-liberation
+  xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-liberation libx11-dev
   python3-matplotlib
   "$@"
 )

@@ -102,8 +102,8 @@ class Refused:
     console: bool = True
 
 
-CASES = [
-    # name, configuration, expected outcome
+# name, configuration, expected outcome; three tables, which run side by side.
+TEXT_CASES = [
     ("empty file", "", Runs(outer=(0, 0, 800, 600), console=False, frames=True)),
     ("binary garbage, then a valid section", GARBAGE, Runs(outer=(0, 0, 800, 600), frames=True)),
     # A word reads as 0: no full screen, no border flag, no console, and a 0 x 0 window, for which
@@ -113,6 +113,9 @@ CASES = [
     ("a word for every key but the size",
      words_for(EVERY_KEY, skip=("WindowWidth", "WindowHeight")),
      Runs(outer=(0, 0, 800, 600), console=False, frames=True)),
+    ("duplicate sections and keys", DUPLICATES, Runs(client=(0, 0, 640, 600), frames=True)),
+]
+SIZE_CASES = [
     ("zero size", {"display": {"WindowWidth": 0, "WindowHeight": 0}, "game": DEBUG_ON},
      Refused(DEPTH_TEXTURE_REFUSED)),
     ("zero height", {"display": {"WindowWidth": 640, "WindowHeight": 0}, "game": DEBUG_ON},
@@ -128,12 +131,13 @@ CASES = [
      Runs(client=(0, 0, 1, 1))),
     ("huge size", {"display": {"WindowWidth": 100000, "WindowHeight": 100000}, "game": DEBUG_ON},
      Runs(position=(3, 22), may_refuse=True)),
+]
+PLACE_CASES = [
     ("negative position", {"display": {"WindowX": -300, "WindowY": -200}, "game": DEBUG_ON},
      Runs(outer=(-300, -200, 800, 600), frames=True)),
     # Far beyond every screen: the window exists but is never shown on the display.
     ("huge position", {"display": {"WindowX": 100000, "WindowY": 100000}, "game": DEBUG_ON},
      Runs()),
-    ("duplicate sections and keys", DUPLICATES, Runs(client=(0, 0, 640, 600), frames=True)),
     # Full screen takes the desktop whatever the window keys say.
     ("full screen with odd window keys",
      {"display": {"Fullscreen": 1, "WindowWidth": 123, "WindowHeight": -5, "WindowX": 77,
@@ -152,8 +156,18 @@ def signed_code(hex_text: str) -> int:
 
 class BadConfigurationTest(VantorelTestCase):
 
-    def test_each_bad_configuration_runs_by_the_rules_or_ends_with_its_boxes(self):
-        for name, config, expected in CASES:
+    def test_malformed_text_runs_by_the_rules_or_ends_with_its_boxes(self):
+        self.check_cases(TEXT_CASES)
+
+    def test_absurd_sizes_run_by_the_rules_or_end_with_their_boxes(self):
+        self.check_cases(SIZE_CASES)
+
+    def test_absurd_places_and_full_screen_run_by_the_rules(self):
+        self.check_cases(PLACE_CASES)
+
+    def check_cases(self, cases) -> None:
+        """Each bad configuration either runs by the rules or ends with its boxes."""
+        for name, config, expected in cases:
             with self.subTest(name):
                 program = self.start_program(config=config, message_boxes=True)
                 outcome = self.wait_for_outcome(program)

@@ -25,6 +25,7 @@ RUN_SECONDS = 5
 # A Present line and a raw-input size query, with the milliseconds of +timestamp in front.
 TRACE = ("timestamp", "dxgi", "rawinput")
 PRESENT_LINE = re.compile(r"^(\d+\.\d+):[0-9a-f]+:trace:dxgi:d3d11_swapchain_Present ", re.M)
+PRESENT_CALL = re.compile(r"trace:dxgi:d3d11_swapchain_Present ")
 INPUT_QUERY_LINE = re.compile(r"^\d+\.\d+:[0-9a-f]+:trace:rawinput:NtUserGetRawInputData .*data \(nil\)", re.M)
 # Rows round every time to a microsecond.
 ROUNDING_MS = 0.002
@@ -39,6 +40,8 @@ def read_log(path):
     its field is empty)."""
     text = path.read_text(encoding="ascii")
     header, _, body = text.partition("\n")
+    # A log read while the program runs may end in a row still being written.
+    body = body[:body.rfind("\n") + 1]
     rows = []
     for fields in csv.DictReader(io.StringIO(body), fieldnames=HEADER.split(",")):
         rows.append({
@@ -189,17 +192,20 @@ class CommandLineTest(VantorelTestCase):
 
     def test_log_file_that_cannot_be_created_is_reported_and_the_run_goes_on_without_it(self):
         program = self.start_program(config=BORDERLESS_800_600, args=["--frame-log", r"no-such-folder\frames.csv",
-                                                                     "--seconds", "2"], message_boxes=True)
+                                                                     "--seconds", "2"], message_boxes=True,
+                                     trace=["dxgi"])
         text = program.wait_for_message_box()
         self.assertTrue(text.startswith('Unable to create the frame log "no-such-folder\\frames.csv".\nError code: '),
                         text)
         self.assertIn("(0x80070003)", text)  # the path was not found
         self.assertTrue(text.endswith("\nThe program runs without the frame log."), text)
         program.close_message_box()
-        window = self.find_main_window()
-        wait_for_first_frame(self, window)
-        # --seconds still ends the run, and no file was left behind.
+        self.find_main_window()
+        # The run went on: its frames were presented (Wine's trace of each Present, rather than a
+        # screenshot, which a busy machine can take after the two seconds are over), and
+        # --seconds still ended it; no file was left behind.
         self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        self.assertGreater(len(PRESENT_CALL.findall(program.stderr_text)), 1)
         self.assertEqual(program.message_boxes, [text])
         self.assertFalse((program.folder / "no-such-folder").exists())
         self.assertEqual(sorted(p.name for p in program.folder.iterdir()), ["Shaders", "Vantorel.exe", "config.ini"])

@@ -6,20 +6,29 @@ in, and holding the middle button turns the view towards the origin.
 Distances are read from the picture: while the view looks straight along +z (the start-up
 orbit), the far ground line (z = 2) is drawn at a height below the horizon that gives its distance
 from the eye, and the eye stays a fixed distance behind the player. The virtual display can lag the
-program by most of a second on a busy machine, so positions are read once the picture is still,
-and speeds from many screenshots taken while the keys are held.
+program by most of a second on a busy machine, so positions are read once the picture is still.
+Speeds are judged against the program's own clock: its frame log (--frame-log) says which frames
+consumed each key's press and release and when those frames began, so a busy machine that
+stretches the frames changes the distance walked and the time it took alike.
 """
 
 import time
 import unittest
 
+from test_frame_log import read_log
 from test_panels import POINTS as PANEL_POINTS, PALETTE
 from test_scene import BORDERLESS_800_600, EYE, FOCAL, HEIGHT, WIDTH, project, wait_for_first_frame
 from vantorel_e2e import (VantorelTestCase, capture_window_timed, classify_color, matching_pixels,
                           save_png, scaled, screen_to_pixel, xdotool)
 
 WALK_SPEED = 4.0  # units per second
+SPRINT_SPEED = 2 * WALK_SPEED
 HOLD_SECONDS = 0.3
+# How far a distance read from a still picture may lie from the one the frame log predicts. The
+# far line moves fewer rows per unit the further the player stands from it, so after walking back
+# one row is about a tenth of a unit; the log's times are the program's millisecond clock. Seen
+# here over six holds on a busy machine: up to 0.16 units off (2.3 %).
+DISTANCE_TOLERANCE, DISTANCE_SHARE = 0.2, 0.03
 FAR_LINE_Z = 2.0
 # Just left of the player box: crosses the ground lines along x while the far one is nearer than 32
 # units (the player up to 24 units behind the start), never the side lines, panels or overlay.
@@ -72,9 +81,9 @@ def turning_box_centre_x(image):
 
 class GameplayTest(VantorelTestCase):
 
-    def start_game(self):
+    def start_game(self, args=()):
         self.move_pointer(WIDTH // 2, HEIGHT // 2)
-        self.start_program(config=BORDERLESS_800_600)
+        self.start_program(config=BORDERLESS_800_600, args=args)
         window = self.find_main_window()
         wait_for_first_frame(self, window)
         return window
@@ -105,59 +114,65 @@ class GameplayTest(VantorelTestCase):
         ups = [arg for key in reversed(keys) for arg in ("keyup", key)]
         xdotool(self.env, *downs, "sleep", str(seconds), *ups)
 
+    def hold_keys_logged(self, modifiers, key, seconds):
+        """Holds the modifiers, then key for the given time (timed by xdotool itself), then lets go
+        of both in turn. Returns the frame log and the number of rows it had before, for
+        seconds_held once the picture has settled."""
+        log = self.program.folder / "frames.csv"
+        first_row = len(read_log(log)[1])
+        downs = [arg for name in modifiers for arg in ("keydown", name, "sleep", "0.3")]
+        ups = [arg for name in reversed(modifiers) for arg in ("sleep", "0.3", "keyup", name)]
+        xdotool(self.env, *downs, "keydown", key, "sleep", str(seconds), "keyup", key, *ups)
+        return log, first_row
+
+    @staticmethod
+    def seconds_held(log, first_row, modifiers):
+        """The frame time between the frame that consumed key's press and the one that consumed its
+        release, both included, as the player moves in both: from the start of the press frame's
+        predecessor's work to the start of the release frame's work, which are the frame clock's
+        ticks that bound those frames' steps. The modifiers' own press and release frames come
+        first and last; a key repeat, if the display sends one, lies in between."""
+        rows = read_log(log)[1]
+        with_input = [i for i in range(first_row, len(rows)) if rows[i]["inputs"] > 0]
+        if len(with_input) < 2 + 2 * len(modifiers):
+            raise AssertionError(f"the log shows {len(with_input)} frames with input for this hold: "
+                                 f"{[rows[i] for i in with_input]}")
+        pressed, released = with_input[len(modifiers)], with_input[-1 - len(modifiers)]
+
+        def work_start(row):
+            return row["time_s"] - (row["work_ms"] + row["present_ms"]) / 1000
+
+        return work_start(rows[released]) - work_start(rows[pressed - 1])
+
     def test_walking_and_sprinting_at_twice_the_speed(self):
-        window = self.start_game()
+        window = self.start_game(args=["--frame-log", "frames.csv"])
         _, start = self.still_picture(window, walked_distance, "start")
         self.assertAlmostEqual(start, 0.0, delta=0.15, msg="the start-up view is not where expected")
 
-        # A tap on W walks the player forward; the camera follows, so the player box still
-        # stands where it stood on screen while the grid has come nearer.
-        self.hold_keys("w")
-        image, walked = self.still_picture(window, walked_distance, "after-walking-forward")
-        self.assertGreater(walked - start, 0.5, "W did not walk the player forward")
-        x, y = project((0.08, 0.3, -3.15))
-        self.assertEqual(image.pixel(int(x), int(y)), WHITE, "the player box left the middle of the view")
-
-        # Speeds are taken while the keys are held, from many screenshots: the frames of a press
-        # and a release move the player for their whole length, which on a busy machine can be
-        # most of a second, so distances per hold would say little. Both go backwards, where the
-        # far line stays in view long enough (sprint works the same in every direction).
-        walk = -self.speed_while_held(window, ("s",), 2.0, "walking-back")
-        sprint = -self.speed_while_held(window, ("Shift_L", "s"), 1.6, "sprinting-back")
-        detail = f"walking {walk:.2f} and sprinting {sprint:.2f} units per second"
-        self.assertGreater(walk, WALK_SPEED * 0.6, detail)
-        self.assertLess(walk, WALK_SPEED * 1.5, detail)
-        self.assertGreater(sprint / walk, 1.5, detail)
-        # Generous above: a busy machine stretches the frames at the hold's ends unevenly.
-        self.assertLess(sprint / walk, 3.0, detail)
-
-    def speed_while_held(self, window, keys, seconds, name):
-        """Holds the keys for the given time and returns the player's speed along +z in units per
-        second: the slope of a least-squares line through the distances read from screenshots,
-        leaving out the first 0.5 s (the display's lag and the glides' start)."""
-        self.key_down(*keys)
-        pressed = time.monotonic()
-        samples = []
-        previous = None
-        try:
-            while time.monotonic() < pressed + seconds:
-                image, taken = capture_window_timed(self.env, window)
-                distance = walked_distance(image)
-                # The display can keep one picture for a while and then jump: only the first
-                # screenshot of each new picture says when that picture was current.
-                if taken >= pressed + 0.5 and distance is not None and distance != previous:
-                    samples.append((taken, distance))
-                    if len(samples) == 1:
-                        save_png(image, self.artifacts / f"{name}.png")
-                previous = distance
-                time.sleep(0.03)
-        finally:
-            self.key_up(*reversed(keys))
-        self.assertGreaterEqual(len(samples), 3, f"{name}: too few pictures while held: {samples}")
-        mean_t = sum(t for t, _ in samples) / len(samples)
-        mean_d = sum(d for _, d in samples) / len(samples)
-        spread = sum((t - mean_t) ** 2 for t, _ in samples)
-        return sum((t - mean_t) * (d - mean_d) for t, d in samples) / spread
+        # Forward, then back at both speeds (the far line stays in view going back; sprint works
+        # the same in every direction). Each distance must be the speed times the time the key
+        # was down by the program's clock.
+        holds = [
+            # name, modifiers, key, seconds held, speed along +z
+            ("walking-forward", (), "w", HOLD_SECONDS, WALK_SPEED),
+            ("walking-back", (), "s", 1.0, -WALK_SPEED),
+            ("sprinting-back", ("Shift_L",), "s", 0.8, -SPRINT_SPEED),
+        ]
+        position = start
+        for name, modifiers, key, seconds, speed in holds:
+            with self.subTest(name):
+                log, first_row = self.hold_keys_logged(modifiers, key, seconds)
+                image, reached = self.still_picture(window, walked_distance, f"after-{name}")
+                held = self.seconds_held(log, first_row, modifiers)
+                expected = speed * held
+                walked = reached - position
+                position = reached
+                self.assertAlmostEqual(walked, expected, delta=DISTANCE_TOLERANCE + DISTANCE_SHARE * abs(expected),
+                                       msg=f"{name}: walked {walked:.2f} units in {held:.3f} s of frames, "
+                                           f"{walked / held:.2f} units per second")
+                # The camera follows, so the player box still stands where it stood on screen.
+                x, y = project((0.08, 0.3, -3.15))
+                self.assertEqual(image.pixel(int(x), int(y)), WHITE, f"{name}: the player box left the view's middle")
 
     def test_mouse_motion_turns_the_view_but_not_the_panels(self):
         window = self.start_game()

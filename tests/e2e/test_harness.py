@@ -1,10 +1,17 @@
-"""Checks of the end-to-end harness's own decoding (no Wine, no display): the console transcript,
-the message-box trace and the PPM images every end-to-end test relies on."""
+"""Checks of the end-to-end harness's own pieces (no Wine, no display): the console transcript,
+the message-box trace, the screenshots' decoding and the saved pictures, and the prefix clone every
+end-to-end test relies on."""
 
+import os
+import struct
+import tempfile
 import unittest
+import zlib
+from pathlib import Path
 
-from vantorel_e2e import (HarnessError, Image, TerminalScreen, decode_wine_string, format_config,
-                          parse_message_boxes, strip_escapes)
+from vantorel_e2e import (PREFIX_LINKED_FOLDERS, HarnessError, Image, TerminalScreen, clone_prefix,
+                          decode_wine_string, decode_xwd, encode_png, format_config, parse_message_boxes,
+                          strip_escapes)
 
 # Recorded from Wine's console on a pseudo-terminal: progress lines, then a frame-rate line that
 # the program blanks ("\r", spaces, "\r") and rewrites, which Wine renders as CR + erase-to-end.
@@ -81,6 +88,103 @@ class ImageTest(unittest.TestCase):
         self.assertEqual(Image.from_ppm(image.to_ppm()).rgb, rgb)
         with self.assertRaises(HarnessError):
             image.pixel(3, 0)
+
+
+def xwd_dump(width, height, pixels, byte_order=0, visual_class=4, colormap=(), bits_per_pixel=32, row_padding=0):
+    """An xwd file as xwd writes it for Xvfb's 24-bit screen: pixels are values 0xRRGGBB."""
+    name = b"test\0"
+    header_size = 100 + len(name)
+    size = bits_per_pixel // 8
+    bytes_per_line = width * size + row_padding
+    header = struct.pack(">25I", header_size, 7, 2, 24, width, height, 0, byte_order, 32, byte_order, 32,
+                         bits_per_pixel, bytes_per_line, visual_class, 0xFF0000, 0xFF00, 0xFF, 8, 256,
+                         len(colormap), width, height, 0, 0, 0)
+    entries = b"".join(struct.pack(">IHHHBB", pixel, r, g, b, 7, 0) for pixel, r, g, b in colormap)
+
+    def packed(value):
+        data = value.to_bytes(4, "little")[:size]
+        return data if byte_order == 0 else data[::-1]
+
+    rows = b"".join(b"".join(packed(p) for p in pixels[y * width:(y + 1) * width]) + b"\0" * row_padding
+                    for y in range(height))
+    return header + name + entries + rows
+
+
+class ScreenshotDecodingTest(unittest.TestCase):
+
+    def test_byte_orders_pixel_sizes_and_padded_rows_give_the_same_picture(self):
+        pixels = [0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000]
+        expected = bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 0x12, 0x34, 0x56, 255, 255, 255, 0, 0, 0])
+        for byte_order, bits, padding in ((0, 32, 0), (1, 32, 0), (0, 32, 8), (0, 24, 3), (1, 24, 3)):
+            with self.subTest(byte_order=byte_order, bits_per_pixel=bits, padding=padding):
+                image = decode_xwd(xwd_dump(3, 2, pixels, byte_order, bits_per_pixel=bits, row_padding=padding))
+                self.assertEqual((image.width, image.height), (3, 2))
+                self.assertEqual(image.rgb, expected)
+
+    def test_direct_colour_goes_through_the_colour_map(self):
+        # A colour map that halves red and inverts blue; green is left as it is.
+        colormap = [((i << 16) | (i << 8) | i, (i // 2) * 257, i * 257, (255 - i) * 257) for i in range(256)]
+        image = decode_xwd(xwd_dump(2, 1, [0xC81040, 0x00FF00], visual_class=5, colormap=colormap,
+                                    bits_per_pixel=24, row_padding=2))
+        self.assertEqual(image.pixel(0, 0), (100, 0x10, 255 - 0x40))
+        self.assertEqual(image.pixel(1, 0), (0, 255, 255))
+
+    def test_other_formats_and_short_dumps_are_refused(self):
+        dump = xwd_dump(2, 2, [0] * 4)
+        with self.assertRaises(HarnessError):
+            decode_xwd(dump[:-4])
+        sixteen_bit = bytearray(dump)
+        sixteen_bit[12:16] = struct.pack(">I", 16)  # the depth
+        with self.assertRaises(HarnessError):
+            decode_xwd(bytes(sixteen_bit))
+
+    def test_saved_picture_is_a_png_of_the_same_pixels(self):
+        rgb = bytes(range(2 * 3 * 3))
+        png = encode_png(Image(3, 2, rgb))
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        chunks, position = {}, 8
+        while position < len(png):
+            length, kind = struct.unpack(">I4s", png[position:position + 8])
+            body = png[position + 8:position + 8 + length]
+            self.assertEqual(struct.unpack(">I", png[position + 8 + length:position + 12 + length])[0],
+                             zlib.crc32(kind + body))
+            chunks[kind] = body
+            position += 12 + length
+        self.assertEqual(struct.unpack(">IIBBBBB", chunks[b"IHDR"]), (3, 2, 8, 2, 0, 0, 0))
+        rows = zlib.decompress(chunks[b"IDAT"])
+        self.assertEqual(rows, b"\0" + rgb[:9] + b"\0" + rgb[9:])
+        self.assertIn(b"IEND", chunks)
+
+
+class PrefixCloneTest(unittest.TestCase):
+
+    def test_clone_links_the_libraries_and_copies_what_wine_writes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            base, clone = Path(folder) / "base", Path(folder) / "clone"
+            library = base / PREFIX_LINKED_FOLDERS[0] / "d3d11.dll"
+            library.parent.mkdir(parents=True)
+            library.write_bytes(b"MZ library")
+            (base / "system.reg").write_text("WINE REGISTRY Version 2\n")
+            (base / "drive_c/windows/win.ini").write_text("[windows]\n")
+            (base / "dosdevices").mkdir()
+            os.symlink("../drive_c", base / "dosdevices/c:")
+
+            clone_prefix(base, clone)
+            cloned_library = clone / PREFIX_LINKED_FOLDERS[0] / "d3d11.dll"
+            self.assertTrue(os.path.samefile(library, cloned_library))
+            for copied in ("system.reg", "drive_c/windows/win.ini"):
+                with self.subTest(copied):
+                    self.assertEqual((clone / copied).read_bytes(), (base / copied).read_bytes())
+                    self.assertFalse(os.path.samefile(base / copied, clone / copied))
+            self.assertEqual(os.readlink(clone / "dosdevices/c:"), "../drive_c")
+            # What the clone's Wine writes stays in the clone.
+            (clone / "system.reg").write_text("changed")
+            self.assertEqual((base / "system.reg").read_text(), "WINE REGISTRY Version 2\n")
+
+    def test_a_folder_without_a_registry_is_no_prefix(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with self.assertRaises(HarnessError):
+                clone_prefix(Path(folder), Path(folder) / "clone")
 
 
 class ConfigTest(unittest.TestCase):

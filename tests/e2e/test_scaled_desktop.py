@@ -2,8 +2,9 @@
 itself DPI aware through its embedded manifest, and its window and client area keep the pixel
 sizes the configuration gives.
 
-The DPI is set in the registry of a private copy of the Wine prefix (LogPixels), so the shared
-prefix stays at 96 DPI. Wine's activation-context trace (actctx) shows which manifest the
+The DPI is set once in the registry (LogPixels) of a prefix of its own, made by
+tools/make_scaled_prefix.py before the test (a CTest fixture) and named by WINEPREFIX; every other
+test's prefix stays at 96 DPI. Wine's activation-context trace (actctx) shows which manifest the
 program's process reads from its own executable and the settings it finds there. Wine 8 does not
 stretch the windows of a program that declares nothing either, so the sizes alone would not tell
 the two apart: the trace is what shows the declaration taking effect.
@@ -22,12 +23,6 @@ SETTING = re.compile(r'trace:actctx:parse_settings_elem got L"(\w+)" L"([^"]*)"'
 
 
 class ScaledDesktopTest(VantorelTestCase):
-
-    def setUp(self):
-        super().setUp()
-        self.use_private_prefix()
-        for key in (r"HKCU\Control Panel\Desktop", r"HKCC\Software\Fonts"):
-            self.run_wine("reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(SCALED_DPI), "/f")
 
     def test_window_keeps_its_pixel_sizes_and_declares_per_monitor_awareness(self):
         cases = [

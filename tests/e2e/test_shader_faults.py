@@ -78,16 +78,26 @@ def signed_code(hex_text: str) -> int:
 
 class ShaderFaultTest(VantorelTestCase):
 
-    def test_each_fault_in_each_file_shows_its_box_then_the_stage_sentence(self):
-        for name in SHADER_FILES:
-            source = shipped_source(name)
-            for fault, (make, expected_box) in FAULTS.items():
-                with self.subTest(file=name, fault=fault):
-                    broken = {} if make is None else {f"Shaders/{name}.hlsl": make(source)}
-                    removed = [f"Shaders/{name}.hlsl"] if make is None else []
-                    code = self.check_shader_stage_fails(expected_box, files=broken, remove=removed)
-                    if fault == "missing":
-                        self.assertEqual(code & 0xFFFFFFFF, FILE_NOT_FOUND)
+    # Each fault in each file; one test per file, so that the three tables run side by side.
+
+    def test_each_fault_in_main_shows_its_box_then_the_stage_sentence(self):
+        self.check_each_fault_in("main")
+
+    def test_each_fault_in_test_shows_its_box_then_the_stage_sentence(self):
+        self.check_each_fault_in("test")
+
+    def test_each_fault_in_plain_shows_its_box_then_the_stage_sentence(self):
+        self.check_each_fault_in("plain")
+
+    def check_each_fault_in(self, name: str) -> None:
+        source = shipped_source(name)
+        for fault, (make, expected_box) in FAULTS.items():
+            with self.subTest(file=name, fault=fault):
+                broken = {} if make is None else {f"Shaders/{name}.hlsl": make(source)}
+                removed = [f"Shaders/{name}.hlsl"] if make is None else []
+                code = self.check_shader_stage_fails(expected_box, files=broken, remove=removed)
+                if fault == "missing":
+                    self.assertEqual(code & 0xFFFFFFFF, FILE_NOT_FOUND)
 
     def test_faults_are_met_in_load_order_and_the_first_one_ends_the_stage(self):
         main, test, plain = (shipped_source(name) for name in SHADER_FILES)

@@ -1,21 +1,25 @@
 """End-to-end harness: runs the real Vantorel.exe under Wine on a private virtual X display.
 
-Every test gets its own Xvfb server, its own copy of the runnable folder (so a test may rewrite
-config.ini or delete a shader without touching anyone else's files), and a Wine process under a
-pseudo-terminal, because Wine shows a program's AllocConsole/WriteConsoleW output only on a Unix
-terminal. Standard error stays a separate pipe so that the message-box trace channel
-(WINEDEBUG=+msgbox) can be read apart from the console. Input goes through xdotool (XTest), so it
-reaches the program as real keyboard and mouse events, raw input included; screenshots come from
-xwd and are decoded through ImageMagick's PPM output, so no imaging library is needed.
+Every test gets its own Xvfb server, its own Wine prefix (a clone of the build's prefix, see
+clone_prefix), its own copy of the runnable folder (so a test may rewrite config.ini or delete a
+shader without touching anyone else's files), and a Wine process under a pseudo-terminal, because
+Wine shows a program's AllocConsole/WriteConsoleW output only on a Unix terminal. Standard error
+stays a separate pipe so that the message-box trace channel (WINEDEBUG=+msgbox) can be read apart
+from the console. Input goes through xdotool (XTest), so it reaches the program as real keyboard
+and mouse events, raw input included; screenshots come from xwd, decoded here.
+
+Wine starts once per test: the prefix's server and its system processes (services, the desktop)
+are started before the first run and stay up for every run of the test's table, so each run
+starts only the program. Since nothing is shared, end-to-end tests may run side by side.
 
 Every wait is bounded, and teardown ends only the processes the test started, by process id, plus
-the Wine processes of the test's own prefix (`wineserver -k`). End-to-end tests must run one at a
-time: they share the Wine prefix and the machine's cores.
+the Wine processes of the test's own prefix (`wineserver -k`).
 
 Only the Python standard library is used. Environment:
   VANTOREL_BIN_DIR         runnable folder to copy (default build/windows/bin)
   VANTOREL_E2E_TOOLS       the test-only Windows helpers (default build/windows/e2e-tools)
-  WINEPREFIX               Wine prefix, created beforehand (default build/windows/wineprefix)
+  WINEPREFIX               Wine prefix each test clones, created beforehand (default
+                           build/windows/wineprefix)
   VANTOREL_E2E_ARTIFACTS   where screenshots and transcripts go (default <bin>/../e2e-artifacts)
   VANTOREL_E2E_TIME_SCALE  factor applied to every default time-out (slow machines)
 """
@@ -37,6 +41,7 @@ import termios
 import threading
 import time
 import unittest
+import zlib
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -104,7 +109,9 @@ def end_process(process: subprocess.Popen, grace: float = 3.0) -> None:
 
 
 class VirtualDisplay:
-    """A private Xvfb server on a free display number chosen by the server itself (-displayfd)."""
+    """A private Xvfb server on a free display number chosen by the server itself (-displayfd),
+    with the WM_STATE stub (tools/wm_state_stub.c) watching it: no window manager, but hidden
+    windows are marked withdrawn at once, where Wine would wait two seconds for each."""
 
     def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, depth=SCREEN_DEPTH):
         self.width, self.height = width, height
@@ -117,13 +124,28 @@ class VirtualDisplay:
                 stderr=subprocess.DEVNULL, start_new_session=True)
         finally:
             os.close(write_end)
+        self.stub = None
         try:
             self.name = ":" + self._read_display_number(read_end, scaled(DISPLAY_START_TIMEOUT))
+            self.stub = self._start_stub()
         except BaseException:
-            end_process(self.process)
+            self.stop()
             raise
         finally:
             os.close(read_end)
+
+    def _start_stub(self) -> subprocess.Popen:
+        stub = TOOLS_DIR / "wm_state_stub"
+        if not stub.is_file():
+            raise HarnessError(f"no {stub}: build the windows preset first")
+        env = dict(os.environ, DISPLAY=self.name)
+        process = subprocess.Popen([str(stub)], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        ready, _, _ = select.select([process.stdout], [], [], scaled(DISPLAY_START_TIMEOUT))
+        if not ready or process.stdout.readline() != b"ready\n":
+            end_process(process)
+            raise HarnessError("the WM_STATE stub did not start on the display")
+        return process
 
     def _read_display_number(self, fd: int, timeout: float) -> str:
         deadline = time.monotonic() + timeout
@@ -141,6 +163,9 @@ class VirtualDisplay:
         return text.decode().strip()
 
     def stop(self) -> None:
+        if self.stub is not None:
+            end_process(self.stub)
+            self.stub.stdout.close()
         end_process(self.process)
 
 
@@ -616,8 +641,10 @@ class ProgramRun:
         return f"--- console ---\n{self.console_text[-tail:]}\n--- wine stderr (tail) ---\n{stderr}"
 
     def stop(self) -> None:
-        """Ends the Wine process we started (by pid) and stops the readers."""
+        """Ends the Wine process we started and every process of its session (by their ids),
+        waits until they are gone, and stops the readers."""
         end_process(self.process)
+        end_session(self.process.pid)
         self._stopping = True
         for reader in self._readers:
             reader.join(timeout=2.0)
@@ -642,6 +669,74 @@ def wine_environment(display: str, winedebug: str = "-all", prefix: Path = WINE_
                WINEDLLOVERRIDES="mscoree=;mshtml=", TERM="xterm")
     env.pop("WAYLAND_DISPLAY", None)
     return env
+
+
+# Folders of a prefix that Wine only reads once the prefix is made: its built-in libraries and
+# programs and the side-by-side assemblies, nearly all of the prefix's 700 MB. A clone links their
+# files rather than copying them. Everything else is copied: the registry files above all, which
+# the server rewrites in place, not by renaming, once they have more than one link.
+PREFIX_LINKED_FOLDERS = ("drive_c/windows/system32", "drive_c/windows/syswow64", "drive_c/windows/winsxs")
+
+
+def clone_prefix(base: Path, destination: Path) -> Path:
+    """Makes destination a Wine prefix of its own with base's contents, in well under a second:
+    a test that changes its registry, or ends its Wine processes, touches no other test."""
+    if not (base / "system.reg").is_file():
+        raise HarnessError(f"no Wine prefix at {base}: run the wine_prefix test first")
+    linked = tuple(str(base / folder) + os.sep for folder in PREFIX_LINKED_FOLDERS)
+
+    def copy(source, target):
+        if source.startswith(linked):
+            os.link(source, target)
+        else:
+            shutil.copy2(source, target)
+
+    shutil.copytree(base, destination, symlinks=True, copy_function=copy)
+    return destination
+
+
+def start_wine(env: dict) -> None:
+    """Starts the prefix's server for good (until stop_wineserver) and its system processes, in
+    a session of their own, by running a command that does nothing. Every program run after this
+    starts in a second or two, and ending a run's session leaves the prefix up."""
+    try:
+        subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=scaled(WINESERVER_TIMEOUT), check=True)
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
+                       timeout=scaled(WINDOW_TIMEOUT), check=True)
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        raise HarnessError(f"Wine did not start in {env['WINEPREFIX']}: {error}") from None
+
+
+def session_processes(session: int) -> list[int]:
+    """Ids of the live processes of a session (the session of a process we started with
+    start_new_session has that process's id); an ended process waiting for its parent to collect
+    it counts as gone."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            stat = _read_proc_stat(int(entry))
+            if stat and int(stat[4]) == session and stat[1] != "Z":
+                found.append(int(entry))
+    return found
+
+
+def end_session(session: int, timeout: float = 10.0) -> None:
+    """Ends every process left in a session we started, by id, and waits until none is left."""
+    deadline = time.monotonic() + timeout
+    while True:
+        left = session_processes(session)
+        if not left:
+            return
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"processes {left} of session {session} did not end")
+        time.sleep(0.05)
 
 
 def stop_wineserver(env: dict) -> None:
@@ -741,15 +836,47 @@ def read_xwd(env: dict, *target: str) -> bytes:
     raise AssertionError("unreachable")
 
 
+def decode_xwd(data: bytes) -> Image:
+    """The picture of an xwd dump of Xvfb's 24-bit screen: three or four bytes per pixel in either
+    byte order, TrueColor, or DirectColor through the dump's colour map (what xwd reports while
+    Wine runs: three bytes a pixel in rows padded to four). Decoding here rather than through an
+    image tool saves a process and most of a screenshot's time."""
+    if len(data) < 100:
+        raise HarnessError("xwd gave no picture")
+    (header_size, _, pixmap_format, depth, width, height, _, byte_order, _, _, _, bits_per_pixel,
+     bytes_per_line, visual_class, red_mask, green_mask, blue_mask, _, _, colors) = struct.unpack(">20I", data[:80])
+    size = bits_per_pixel // 8
+    if (pixmap_format, depth, visual_class) not in ((2, 24, 4), (2, 24, 5)) or size not in (3, 4) or \
+            (red_mask, green_mask, blue_mask) != (0xFF0000, 0xFF00, 0xFF) or bytes_per_line < width * size:
+        raise HarnessError(f"unexpected xwd format: {struct.unpack('>20I', data[:80])}")
+    start = header_size + colors * 12
+    pixels = data[start:start + bytes_per_line * height]
+    if len(pixels) < bytes_per_line * height:
+        raise HarnessError("xwd picture is cut short")
+    if bytes_per_line != width * size:
+        pixels = b"".join(pixels[row * bytes_per_line:row * bytes_per_line + width * size] for row in range(height))
+    # Least significant byte first: blue, green, red (and a byte unused at four bytes a pixel).
+    offsets = (2, 1, 0) if byte_order == 0 else (size - 3, size - 2, size - 1)
+    planes = [pixels[offset::size] for offset in offsets]
+    if visual_class == 5:
+        # DirectColor: each channel's field indexes that channel of the colour map.
+        tables = [bytearray(range(256)) for _ in range(3)]
+        for entry in range(colors):
+            pixel, red, green, blue = struct.unpack(">IHHH", data[header_size + entry * 12:header_size + entry * 12 + 10])
+            for table, shift, value in zip(tables, (16, 8, 0), (red, green, blue)):
+                table[(pixel >> shift) & 0xFF] = value >> 8
+        planes = [plane.translate(table) for plane, table in zip(planes, tables)]
+    rgb = bytearray(width * height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = planes
+    return Image(width, height, bytes(rgb))
+
+
 def capture_screen(env: dict) -> Image:
     """Screenshot of the whole virtual screen."""
     try:
-        xwd = read_xwd(env, "-root")
-        ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, capture_output=True,
-                             check=True, timeout=scaled(TOOL_TIMEOUT)).stdout
+        return decode_xwd(read_xwd(env, "-root"))
     except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
         raise HarnessError(f"screenshot failed: {error}") from None
-    return Image.from_ppm(ppm)
 
 
 def capture_window_timed(env: dict, window: "Window") -> tuple["Image", float]:
@@ -760,20 +887,27 @@ def capture_window_timed(env: dict, window: "Window") -> tuple["Image", float]:
         before = time.monotonic()
         xwd = read_xwd(env, "-id", window.id)
         taken = (before + time.monotonic()) / 2
-        ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, capture_output=True,
-                             check=True, timeout=scaled(TOOL_TIMEOUT)).stdout
     except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
         raise HarnessError(f"screenshot failed: {error}") from None
-    return Image.from_ppm(ppm), taken
+    return decode_xwd(xwd), taken
+
+
+def encode_png(image: Image) -> bytes:
+    """The image as an 8-bit RGB PNG."""
+    def chunk(kind: bytes, body: bytes) -> bytes:
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    stride = image.width * 3
+    # Each row starts with its filter type, 0 (none).
+    rows = b"".join(b"\0" + image.rgb[row * stride:(row + 1) * stride] for row in range(image.height))
+    header = struct.pack(">IIBBBBB", image.width, image.height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 6))
+            + chunk(b"IEND", b""))
 
 
 def save_png(image: Image, path: Path) -> Path:
     path.parent.mkdir(parents=True, exist_ok=True)
-    try:
-        subprocess.run(["convert", "ppm:-", f"png:{path}"], input=image.to_ppm(), capture_output=True,
-                       check=True, timeout=scaled(TOOL_TIMEOUT))
-    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
-        raise HarnessError(f"could not save {path}: {error}") from None
+    path.write_bytes(encode_png(image))
     return path
 
 
@@ -782,20 +916,27 @@ def save_png(image: Image, path: Path) -> Path:
 
 
 class VantorelTestCase(unittest.TestCase):
-    """Base class: each test gets a virtual display, a private run folder and clean-up of every
-    process it started. Start the program with start_program(); drive it with the input methods.
+    """Base class: each test gets a virtual display, a Wine prefix of its own whose server and
+    system processes stay up for all its runs, a private run folder per run, and clean-up of
+    every process it started. Start the program with start_program(); drive it with the input
+    methods.
     """
 
     def setUp(self):
         self.display = VirtualDisplay()
         self.addCleanup(self.display.stop)
-        self.wine_prefix = WINE_PREFIX
-        self.env = wine_environment(self.display.name)
+        self.wine_prefix = Path(tempfile.mkdtemp(prefix="vantorel-prefix-")) / "prefix"
+        self.addCleanup(shutil.rmtree, self.wine_prefix.parent, ignore_errors=True)
+        clone_prefix(WINE_PREFIX, self.wine_prefix)
+        self.env = wine_environment(self.display.name, prefix=self.wine_prefix)
         self.artifacts = ARTIFACTS_DIR / self.id()
         shutil.rmtree(self.artifacts, ignore_errors=True)
         self.program: ProgramRun | None = None
         self._runs = 0
-        # Registered after the display's clean-up, so it runs before it (last in, first out).
+        env = self.env
+        self.addCleanup(lambda: stop_wineserver(env))
+        start_wine(self.env)
+        # Registered after the server's clean-up, so it runs before it (last in, first out).
         self.addCleanup(self.end_program)
 
     def start_program(self, config=None, remove=(), files=None, message_boxes=False, args=(),
@@ -815,51 +956,20 @@ class VantorelTestCase(unittest.TestCase):
         return self.program
 
     def end_program(self) -> None:
-        """Ends the current program, if any, with every Wine process of the prefix, and keeps its
-        console transcript and Wine's standard error next to the screenshots."""
+        """Ends the current program, if any, with every process of its session (its console
+        host, a debugger a crash started), and keeps its console transcript and Wine's standard
+        error next to the screenshots. The prefix's server and system processes stay up for the
+        test's next run."""
         program, self.program = self.program, None
         if program is None:
             return
         try:
             program.stop()
         finally:
-            stop_wineserver(program.env)
             suffix = "" if self._runs == 1 else f"-{self._runs}"
             self.artifacts.mkdir(parents=True, exist_ok=True)
             (self.artifacts / f"console{suffix}.txt").write_text(program.console_text + "\n", encoding="utf-8")
             (self.artifacts / f"wine-stderr{suffix}.txt").write_text(program.stderr_text, encoding="utf-8")
-
-    def use_private_prefix(self) -> Path:
-        """Gives this test a copy of the shared Wine prefix, for tests that change the system's
-        settings (the registry): the shared prefix stays as it was. The copy's Wine processes are
-        ended and the copy deleted when the test ends."""
-        stop_wineserver(self.env)  # a consistent registry on disk before copying
-        copy = Path(tempfile.mkdtemp(prefix="vantorel-prefix-")) / "prefix"
-        try:
-            subprocess.run(["cp", "-a", str(WINE_PREFIX), str(copy)], check=True, capture_output=True,
-                           timeout=scaled(120))
-        except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
-            raise HarnessError(f"could not copy the Wine prefix: {error}") from None
-        self.addCleanup(shutil.rmtree, copy.parent, ignore_errors=True)
-        self.wine_prefix = copy
-        self.env = wine_environment(self.display.name, prefix=copy)
-        env = self.env
-        # Last in, first out: the program ends, then the copy's server, then the copy goes.
-        self.addCleanup(lambda: stop_wineserver(env))
-        self.addCleanup(self.end_program)
-        return copy
-
-    def run_wine(self, *args: str) -> subprocess.CompletedProcess:
-        """Runs a Wine command (e.g. "reg", "add", ...) under the test's prefix and display."""
-        try:
-            result = subprocess.run(["wine", *args], env=self.env, stdin=subprocess.DEVNULL,
-                                    capture_output=True, timeout=scaled(WINDOW_TIMEOUT))
-        except subprocess.TimeoutExpired:
-            raise HarnessError(f"wine {' '.join(args)} did not finish") from None
-        if result.returncode != 0:
-            raise HarnessError(f"wine {' '.join(args)} failed ({result.returncode}): "
-                               f"{result.stderr.decode(errors='replace')[-500:]}")
-        return result
 
     # Windows ----------------------------------------------------------------------------------
 
