@@ -21,39 +21,56 @@ constexpr float Black[4] = {0, 0, 0, 1};
 
 class D3D11DrawingTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // One device, program and set of buffers for the whole suite: making a device under Wine
+    // takes seconds. Each test binds the states again and starts from a cleared target.
+    static void SetUpTestSuite()
     {
-        ASSERT_EQ(S_OK, gpu.Create());
+        gpu = new OffscreenDevice();
+        buffers = new SceneBuffersRecord();
+        ASSERT_EQ(S_OK, gpu->Create());
         // The shader programs are built on the program's device record.
-        GraphicsDevice.device = gpu.device;
-        GraphicsDevice.context = gpu.context;
+        GraphicsDevice.device = gpu->device;
+        GraphicsDevice.context = gpu->context;
         ASSERT_TRUE(LoadShaderProgramFromFile((ShaderSourceFolder + L"plain.hlsl").c_str(),
                                               PlainProgram));
-
         const D3D11_BUFFER_DESC vertex = DynamicBufferDescription(VertexBufferBytes, D3D11_BIND_VERTEX_BUFFER);
         const D3D11_BUFFER_DESC index = DynamicBufferDescription(IndexBufferBytes, D3D11_BIND_INDEX_BUFFER);
         const D3D11_BUFFER_DESC constant =
             DynamicBufferDescription(ConstantBufferBytes, D3D11_BIND_CONSTANT_BUFFER);
-        ASSERT_EQ(S_OK, gpu.device->CreateBuffer(&vertex, nullptr, &buffers.vertexBuffer));
-        ASSERT_EQ(S_OK, gpu.device->CreateBuffer(&index, nullptr, &buffers.indexBuffer));
-        ASSERT_EQ(S_OK, gpu.device->CreateBuffer(&constant, nullptr, &buffers.constantBuffer));
-        BindSceneBuffers(gpu.context.Get(), buffers);
-
-        target = std::make_unique<D3D11DrawTarget>(D3D11DrawTargetParts{
-            gpu.context, buffers.vertexBuffer, buffers.indexBuffer, buffers.constantBuffer,
-            gpu.depthEnabled, gpu.depthDisabled});
-        BuildSceneMatrices(OffscreenDevice::Width, OffscreenDevice::Height, 1.0f);
-
-        gpu.Clear(Black);
-        BindShaderProgram(PlainProgram, gpu.context.Get());
-        StartList();
+        ASSERT_EQ(S_OK, gpu->device->CreateBuffer(&vertex, nullptr, &buffers->vertexBuffer));
+        ASSERT_EQ(S_OK, gpu->device->CreateBuffer(&index, nullptr, &buffers->indexBuffer));
+        ASSERT_EQ(S_OK, gpu->device->CreateBuffer(&constant, nullptr, &buffers->constantBuffer));
+        ready = true;
     }
-    void TearDown() override
+    static void TearDownTestSuite()
     {
-        target.reset();
         ClearProgram(PlainProgram);
         GraphicsDevice = GraphicsDeviceRecord{};
+        delete buffers;
+        delete gpu;
+        buffers = nullptr;
+        gpu = nullptr;
+        ready = false;
     }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(ready) << "the suite's device, program or buffers could not be made";
+        GraphicsDevice.device = gpu->device;
+        GraphicsDevice.context = gpu->context;
+        gpu->BindStates();
+        BindSceneBuffers(gpu->context.Get(), *buffers);
+
+        target = std::make_unique<D3D11DrawTarget>(D3D11DrawTargetParts{
+            gpu->context, buffers->vertexBuffer, buffers->indexBuffer, buffers->constantBuffer,
+            gpu->depthEnabled, gpu->depthDisabled});
+        BuildSceneMatrices(OffscreenDevice::Width, OffscreenDevice::Height, 1.0f);
+
+        gpu->Clear(Black);
+        BindShaderProgram(PlainProgram, gpu->context.Get());
+        StartList();
+    }
+    void TearDown() override { target.reset(); }
 
     // The screen-space layer's state: the "plain" program, no depth test.
     void StartList()
@@ -68,12 +85,13 @@ protected:
     {
         EXPECT_EQ(0, SubmitDrawList(list, *target));
         StartList();
-        return gpu.Pixels();
+        return gpu->Pixels();
     }
 
-    OffscreenDevice gpu;
+    static inline OffscreenDevice* gpu = nullptr;
+    static inline SceneBuffersRecord* buffers = nullptr;
+    static inline bool ready = false;
     DrawList list;
-    SceneBuffersRecord buffers;
     std::unique_ptr<D3D11DrawTarget> target;
 };
 
@@ -210,7 +228,7 @@ TEST_F(D3D11DrawingTest, BindingAProgramThatIsNotLoadedKeepsTheBoundOne)
     FillRect(list, 20, 20, -10, -10, Red, White);
     EXPECT_TRUE(IsColor(Submit()[OffscreenDevice::At(0, 0)], 255, 0, 0));
     ComPtr<ID3D11VertexShader> bound;
-    gpu.context->VSGetShader(&bound, nullptr, nullptr);
+    gpu->context->VSGetShader(&bound, nullptr, nullptr);
     EXPECT_EQ(PlainProgram.vertexShader.Get(), bound.Get());
 }
 

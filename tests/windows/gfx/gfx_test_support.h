@@ -93,14 +93,19 @@ struct OffscreenDevice {
         if (FAILED(hr = device->CreateDepthStencilState(&off, &depthDisabled))) return hr;
         const D3D11_BLEND_DESC blend = AlphaBlendDescription();
         if (FAILED(hr = device->CreateBlendState(&blend, &blendState))) return hr;
+        BindStates();
+        return S_OK;
+    }
 
+    // Binds the target and the states as Create leaves them, for a device used again.
+    void BindStates()
+    {
         ID3D11RenderTargetView* targets[] = {renderTargetView.Get()};
         context->OMSetRenderTargets(1, targets, depthStencilView.Get());
         context->OMSetDepthStencilState(depthEnabled.Get(), 1);
         context->OMSetBlendState(blendState.Get(), nullptr, 0xFFFFFFFF);
         const D3D11_VIEWPORT viewport = WindowViewport(Width, Height);
         context->RSSetViewports(1, &viewport);
-        return S_OK;
     }
 
     void Clear(const float (&color)[4])
