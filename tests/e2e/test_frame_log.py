@@ -80,8 +80,10 @@ class FrameLogRunTest(VantorelTestCase):
         started = time.monotonic()
         program = self.start_program(config=config, args=["--frame-log", "frames.csv", "--seconds", str(RUN_SECONDS)],
                                      trace=TRACE)
-        window = self.find_main_window()
-        wait_for_first_frame(self, window)
+        self.find_main_window()
+        # The console says when the loop starts, at once; the display can show the first frame
+        # most of a second later on a busy machine, and the run's seconds count from that frame.
+        program.wait_for_console("Entering main loop...")
 
         # Keys held and let go, and mouse motion, spread over about a second of the run.
         sent = 0

@@ -560,11 +560,27 @@ class ProgramRun:
         return text
 
     def close_message_box(self, timeout: float | None = None) -> None:
-        """Presses Return in the open "Error" box and waits until that box is gone."""
+        """Presses Return in the open "Error" box and waits until that box is gone.
+
+        A window can go between xdotool finding it and sending it the key (X then reports
+        BadWindow): the key is sent again to the "Error" window there is then, unless the program
+        has meanwhile opened its next box or ended, which shows the first key did its work. A
+        box's trace line comes before its window, so a next box is never taken for this one."""
         timeout = timeout or scaled(MESSAGE_BOX_TIMEOUT)
-        window = self._wait(lambda: first_window(self.env, f"^{MESSAGE_BOX_TITLE}$"), timeout,
-                            'an "Error" box window', allow_exit=False)
-        xdotool(self.env, "key", "--window", window, "Return")
+        deadline = time.monotonic() + timeout
+        boxes = len(self.message_boxes)
+        while True:
+            window = self._wait(lambda: first_window(self.env, f"^{MESSAGE_BOX_TITLE}$"), timeout,
+                                'an "Error" box window', allow_exit=False)
+            try:
+                xdotool(self.env, "key", "--window", window, "Return")
+                break
+            except HarnessError as error:
+                if "BadWindow" not in str(error) or time.monotonic() > deadline:
+                    raise
+            time.sleep(0.3)  # lets the trace reader catch up with a next box
+            if len(self.message_boxes) > boxes or self.process.poll() is not None:
+                return
         self._wait(lambda: window not in search_windows(self.env, f"^{MESSAGE_BOX_TITLE}$"), timeout,
                    f'the "Error" box {window} to close', allow_exit=True)
 
