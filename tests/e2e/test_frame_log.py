@@ -128,15 +128,19 @@ class FrameLogRunTest(VantorelTestCase):
         self.assertGreater(wall_seconds, RUN_SECONDS)
         # Against Wine's millisecond timestamps of the Present calls: where each Present started
         # by the log (its end, time_s, less its present_ms) keeps a steady offset from Wine's
-        # stamp, so the frame times add up to the time Wine saw pass. One stamp can sit a few
-        # milliseconds off when the thread is preempted between the call and the trace line
-        # (seen on the start-up frames of a loaded machine), so the run's start and end are each
-        # taken as the median offset of 25 frames, and those must agree within a frame.
+        # stamp, so the frame times add up to the time Wine saw pass. Many of Wine's stamps come
+        # out early, by up to 15 ms, and the odd one late when the thread is preempted between
+        # the call and the trace line (start-up frames of a loaded machine). On a quiet machine
+        # with 4 ms frames the medians of 25 offsets at either end differed by 6 ms while the
+        # upper tenth of the offsets stayed within 0.3 ms, so the run's start and end are each
+        # taken as the 90th percentile of the offsets of a quarter of the frames, and those must
+        # agree within a frame.
         count = min(len(rows), len(present_stamps))
         offsets = [present_stamps[i] * 1000 - (rows[i]["time_s"] * 1000 - rows[i]["present_ms"])
                    for i in range(count)]
-        start_offset = statistics.median(offsets[:25])
-        end_offset = statistics.median(offsets[-25:])
+        quarter = max(count // 4, 1)
+        start_offset = statistics.quantiles(offsets[:quarter], n=10, method="inclusive")[-1]
+        end_offset = statistics.quantiles(offsets[-quarter:], n=10, method="inclusive")[-1]
         # A frame, plus Wine's stamps' millisecond resolution at either end.
         allowed = statistics.median(frame_ms) + 2.0
         self.assertLessEqual(abs(end_offset - start_offset), allowed,
