@@ -560,27 +560,16 @@ class ProgramRun:
         return text
 
     def close_message_box(self, timeout: float | None = None) -> None:
-        """Presses Return in the open "Error" box and waits until that box is gone.
-
-        A window can go between xdotool finding it and sending it the key (X then reports
-        BadWindow): the key is sent again to the "Error" window there is then, unless the program
-        has meanwhile opened its next box or ended, which shows the first key did its work. A
-        box's trace line comes before its window, so a next box is never taken for this one."""
+        """Presses Return in the open "Error" box and waits until that box is gone. The box
+        closes on the key's press, often before xdotool has sent the release to its window,
+        which X then reports as a window that does not exist: that is the box gone, as asked."""
         timeout = timeout or scaled(MESSAGE_BOX_TIMEOUT)
-        deadline = time.monotonic() + timeout
-        boxes = len(self.message_boxes)
-        while True:
-            window = self._wait(lambda: first_window(self.env, f"^{MESSAGE_BOX_TITLE}$"), timeout,
-                                'an "Error" box window', allow_exit=False)
-            try:
-                xdotool(self.env, "key", "--window", window, "Return")
-                break
-            except HarnessError as error:
-                if "BadWindow" not in str(error) or time.monotonic() > deadline:
-                    raise
-            time.sleep(0.3)  # lets the trace reader catch up with a next box
-            if len(self.message_boxes) > boxes or self.process.poll() is not None:
-                return
+        window = self._wait(lambda: first_window(self.env, f"^{MESSAGE_BOX_TITLE}$"), timeout,
+                            'an "Error" box window', allow_exit=False)
+        result = run_tool(self.env, "xdotool", "key", "--window", window, "Return", check=False)
+        if result.returncode != 0 and b"BadWindow" not in result.stderr:
+            raise HarnessError(f"xdotool key --window {window} Return failed ({result.returncode}): "
+                               f"{result.stderr.decode(errors='replace').strip()}")
         self._wait(lambda: window not in search_windows(self.env, f"^{MESSAGE_BOX_TITLE}$"), timeout,
                    f'the "Error" box {window} to close', allow_exit=True)
 
