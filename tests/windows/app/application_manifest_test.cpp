@@ -48,8 +48,9 @@ TEST(ApplicationManifestTest, ProgramCarriesDpiAwarenessSupportedSystemsAndCommo
 
     const char* expected[] = {
         // Per-monitor v2, with per-monitor as the fallback of systems that lack it.
-        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2,PerMonitor"
-        "</dpiAwareness>",
+        // (One entry split over two lines: the parentheses tell Clang the missing comma is meant.)
+        ("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2,PerMonitor"
+         "</dpiAwareness>"),
         "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
         "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
