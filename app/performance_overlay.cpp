@@ -116,7 +116,7 @@ Color FrameCountColor(int32_t frames)
         return Color{static_cast<float>(ColorRampFrames - c) / ramp, static_cast<float>(c) / ramp,
                      0.0f, 1.0f};
     // Past 510 frames the components leave 0..1 and are passed on as they are.
-    return Color{0.0f, static_cast<float>(2 * ColorRampFrames - c) / ramp,
+    return Color{0.0f, static_cast<float>(2 * int64_t{ColorRampFrames} - c) / ramp,
                  static_cast<float>(c - ColorRampFrames) / ramp, 1.0f};
 }
 

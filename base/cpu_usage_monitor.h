@@ -19,7 +19,7 @@ public:
     uint32_t size() const { return count_; }
     // Entry i counted from the oldest (i below size()).
     int16_t operator[](uint32_t i) const { return entries_[(first_ + i) % CpuHistoryCapacity]; }
-    int16_t newest() const { return count_ ? (*this)[count_ - 1] : 0; }
+    int16_t newest() const { return count_ ? (*this)[count_ - 1] : int16_t{0}; }
 
 private:
     int16_t entries_[CpuHistoryCapacity] = {};

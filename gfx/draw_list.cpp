@@ -5,10 +5,11 @@
 
 namespace {
 
-// Bit for bit: a camera is the same one only if the GPU would compute the same.
+// Bit for bit: a camera is the same one only if the GPU would compute the same. (So -0 and +0
+// differ, as clang-tidy's memory-comparison check warns they would, and that is meant.)
 bool SameMatrix(const Matrix& a, const Matrix& b)
 {
-    return std::memcmp(&a, &b, sizeof(Matrix)) == 0;
+    return std::memcmp(&a, &b, sizeof(Matrix)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 }  // namespace

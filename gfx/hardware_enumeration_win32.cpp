@@ -4,6 +4,7 @@
 #include "base/debug_console.h"
 #include "base/error_report.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cwchar>
 #include <vector>

@@ -8,6 +8,7 @@
 #include "hud/panel_elements.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
@@ -81,14 +82,15 @@ struct DiscGeometry {
     {
         for (int k = 0; k <= DiscSlices; ++k) {
             // k × π/20, rounded once to the nearest float.
-            const float angle = static_cast<float>(k * Pi / (DiscSlices / 2));
+            const float angle = static_cast<float>(k * Pi / (DiscSlices / 2.0));
             rimX[k] = static_cast<float>(std::cos(static_cast<double>(angle)));
             rimY[k] = static_cast<float>(std::sin(static_cast<double>(angle)));
         }
+        size_t i = 0;
         for (uint32_t t = 0; t + 1 < DiscSlices; ++t) {
-            indices[3 * t] = t + 1;
-            indices[3 * t + 1] = t + 2;
-            indices[3 * t + 2] = 0;
+            indices[i++] = t + 1;
+            indices[i++] = t + 2;
+            indices[i++] = 0;
         }
         indices[DiscIndexCount - 3] = DiscSlices;
         indices[DiscIndexCount - 2] = 1;

@@ -9,4 +9,11 @@ ctest --preset native
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
+
+# The second compiler: Clang builds everything again and the Windows tests run on its build;
+# then clang-tidy (docs/static-analysis.md), which reads the native and Clang compile commands.
+cmake --preset windows-clang
+cmake --build --preset windows-clang
+ctest --preset windows-clang
+scripts/tidy.sh
 echo "scripts/test.sh: every test passed in $((SECONDS / 60)) min $((SECONDS % 60)) s"

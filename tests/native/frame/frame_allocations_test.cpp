@@ -31,7 +31,7 @@ TEST(AllocationCounter, SeesStringGrowthAndMalloc)
 
     EXPECT_GE(tally.newCalls, 1u);
     EXPECT_GE(tally.newBytes, grown.size());
-    if (tally.mallocCounted) EXPECT_GE(tally.mallocCalls, 2u);
+    if (tally.mallocCounted) { EXPECT_GE(tally.mallocCalls, 2u); }
 }
 
 TEST(FrameAllocations, SteadyStateFramesAllocateNothing)
@@ -47,7 +47,7 @@ TEST(FrameAllocations, SteadyStateFramesAllocateNothing)
     const AllocationTally tally = StopCountingAllocations();
 
     EXPECT_EQ(tally.newCalls, 0u) << tally.newBytes << " bytes through operator new";
-    if (tally.mallocCounted) EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations";
+    if (tally.mallocCounted) { EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations"; }
     // The frames did their work: they drew, wrote the overlay's text, measured the CPU and
     // walked the player with the scripted keys.
     EXPECT_GT(frame.recorder.drawCallCount - drawsBefore, static_cast<uint32_t>(SteadyFrames));
@@ -96,7 +96,7 @@ TEST(FrameAllocations, SteadyStateFramesWithTheFrameLogAllocateNothing)
     const AllocationTally tally = StopCountingAllocations();
 
     EXPECT_EQ(tally.newCalls, 0u) << tally.newBytes << " bytes through operator new";
-    if (tally.mallocCounted) EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations";
+    if (tally.mallocCounted) { EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations"; }
     EXPECT_EQ(queuedAtTheEnd, 0u);
 
     // Every frame reached the file, each with the input the script gave it.

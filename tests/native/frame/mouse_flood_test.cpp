@@ -84,7 +84,7 @@ TEST(MouseFlood, MessagesAllocateNothing)
     const AllocationTally tally = StopCountingAllocations();
 
     EXPECT_EQ(tally.newCalls, 0u);
-    if (tally.mallocCounted) EXPECT_EQ(tally.mallocCalls, 0u);
+    if (tally.mallocCounted) { EXPECT_EQ(tally.mallocCalls, 0u); }
     EXPECT_NE(MouseAxes.mouseX.total, 0.0f);
 }
 

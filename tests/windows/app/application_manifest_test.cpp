@@ -1,6 +1,8 @@
 // The application manifest as the built Vantorel.exe carries it: resource 1 of type RT_MANIFEST,
 // read back through the system's resource functions, with the DPI awareness, the supported
 // Windows versions and the Common Controls dependency the program relies on.
+#include "built_program.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,21 +10,6 @@
 #include <string>
 
 namespace {
-
-// Vantorel.exe of this build: <build>/bin next to <build>/tests (a multi-configuration build
-// puts the test one folder deeper).
-std::wstring FindProgram()
-{
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    for (int up = 0; up < 4; ++up) {
-        folder = folder.substr(0, folder.find_last_of(L"\\/"));
-        const std::wstring candidate = folder + L"\\bin\\Vantorel.exe";
-        if (GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) return candidate;
-    }
-    return {};
-}
 
 std::string ReadManifest(const std::wstring& program)
 {
@@ -41,15 +28,16 @@ std::string ReadManifest(const std::wstring& program)
 
 TEST(ApplicationManifestTest, ProgramCarriesDpiAwarenessSupportedSystemsAndCommonControls)
 {
-    const std::wstring program = FindProgram();
+    const std::wstring program = FindBuiltProgram();
     ASSERT_FALSE(program.empty()) << "no bin\\Vantorel.exe above the test binary";
     const std::string manifest = ReadManifest(program);
     ASSERT_FALSE(manifest.empty()) << "Vantorel.exe has no RT_MANIFEST resource 1";
 
     const char* expected[] = {
         // Per-monitor v2, with per-monitor as the fallback of systems that lack it.
-        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2,PerMonitor"
-        "</dpiAwareness>",
+        // (One entry split over two lines: the parentheses tell Clang the missing comma is meant.)
+        ("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2,PerMonitor"
+         "</dpiAwareness>"),
         "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
         "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
@@ -66,7 +54,7 @@ TEST(ApplicationManifestTest, ProgramCarriesDpiAwarenessSupportedSystemsAndCommo
 // does when it starts the program.
 TEST(ApplicationManifestTest, SystemReadsTheDpiSettingsFromTheProgramsManifest)
 {
-    const std::wstring program = FindProgram();
+    const std::wstring program = FindBuiltProgram();
     ASSERT_FALSE(program.empty()) << "no bin\\Vantorel.exe above the test binary";
     ACTCTXW request = {};
     request.cbSize = sizeof(request);
