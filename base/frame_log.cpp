@@ -155,6 +155,8 @@ std::size_t FormatFrameLogRow(char (&out)[MaxFrameLogRowText], const FrameLogRow
     std::snprintf(inputs, sizeof inputs, ",%u,", static_cast<unsigned>(row.inputs));
     AppendText(cursor, end, inputs);
     if (row.inputs > 0) AppendFixed(cursor, end, ToMicroseconds(row.latencyTicks, ticksPerSecond), PerMillisecond, 3);
+    AppendText(cursor, end, ",");
+    if (row.waitedTicks >= 0) AppendFixed(cursor, end, ToMicroseconds(row.waitedTicks, ticksPerSecond), PerMillisecond, 3);
     AppendText(cursor, end, "\n");
     return static_cast<std::size_t>(cursor - out);
 }
@@ -175,11 +177,23 @@ void NoteRawInputArrival(int64_t now)
     ++t.pendingInputs;
 }
 
+void NoteLoopWait(int64_t waitedTicks)
+{
+    FrameTimingRecord& t = FrameTiming;
+    if (!t.active || waitedTicks < 0) return;
+    t.waited = true;
+    t.waitedTicks += waitedTicks;
+}
+
 void NoteFrameWorkStart(int64_t now)
 {
     FrameTimingRecord& t = FrameTiming;
     if (!t.active) return;
-    if (t.frames == 0) t.firstWorkStart = now;
+    if (t.frames == 0) {
+        t.firstWorkStart = now;
+        t.waited = false;
+        t.waitedTicks = 0;
+    }
     t.workStart = now;
 }
 
@@ -196,14 +210,17 @@ void NotePresentEnd(int64_t now)
     row.frame = t.frames;
     row.endTicks = now - t.firstWorkStart;
     // The first frame has no earlier Present: it counts from the start of its own work, so the
-    // frame times add up to the time since the start of the first frame.
-    row.frameTicks = now - (t.frames == 0 ? t.firstWorkStart : t.previousPresentEnd);
+    // frame times and the waits add up to the time since the start of the first frame.
+    row.frameTicks = now - (t.frames == 0 ? t.firstWorkStart : t.previousPresentEnd) - t.waitedTicks;
+    row.waitedTicks = t.waited ? t.waitedTicks : -1;
     row.presentTicks = now - t.presentStart;
     row.workTicks = t.presentStart - t.workStart;
     row.inputs = t.pendingInputs;
     row.latencyTicks = t.pendingInputs > 0 ? now - t.oldestInput : -1;
 
     t.pendingInputs = 0;
+    t.waited = false;
+    t.waitedTicks = 0;
     t.previousPresentEnd = now;
     ++t.frames;
     t.lastRow = row;

@@ -1,6 +1,7 @@
 // The frame log: for every frame, how long it took from Present to Present, how long its work and
 // its Present took, how many raw-input messages it consumed and how long the oldest of them took
-// to reach the end of its Present. The frame loop only notes counter readings and queues one
+// to reach the end of its Present, and how long the loop waited before it while nothing could be
+// seen (a wait is not a frame: it is left out of the frame's time and named apart). The frame loop only notes counter readings and queues one
 // fixed-size row per frame; a background thread turns the rows into CSV text and writes them at
 // intervals, so a frame never allocates and never waits for the disk.
 //
@@ -18,21 +19,22 @@ struct FrameLogRow {
     uint64_t frame = 0;         // 0 for the first frame
     int64_t endTicks = 0;       // end of the frame's Present, from the start of the first frame's work
     int64_t frameTicks = 0;     // from the end of the previous Present (first frame: from the start
-                                // of its work) to the end of this one
+                                // of its work) to the end of this one, less waitedTicks
     int64_t presentTicks = 0;   // inside Present
     int64_t workTicks = 0;      // from the start of the frame's work to the start of Present
     uint32_t inputs = 0;        // raw-input messages handled since the previous frame's Present
     int64_t latencyTicks = -1;  // from the oldest of them to the end of Present; -1 without input
+    int64_t waitedTicks = -1;   // how long the loop waited since the previous Present; -1 if it did not
 };
 
 constexpr const char* FrameLogHeader =
-    "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms\n";
+    "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms\n";
 
 // Room for the longest row FormatFrameLogRow writes, line end and terminator included.
 constexpr std::size_t MaxFrameLogRowText = 160;
 
 // Writes row as one CSV line (times rounded to whole microseconds: seconds with six decimals,
-// milliseconds with three; the latency field empty without input). Returns the length written,
+// milliseconds with three; the latency field empty without input, the wait's without a wait). Returns the length written,
 // without the terminator.
 std::size_t FormatFrameLogRow(char (&out)[MaxFrameLogRowText], const FrameLogRow& row, int64_t ticksPerSecond);
 
@@ -48,6 +50,8 @@ struct FrameTimingRecord {
     int64_t previousPresentEnd = 0;
     uint32_t pendingInputs = 0;  // raw-input messages since the last Present ended
     int64_t oldestInput = 0;     // arrival of the first of them
+    bool waited = false;         // the loop waited since the last Present ended
+    int64_t waitedTicks = 0;     // for so long, all its waits together
     FrameLogRow lastRow;         // the row of the latest frame
 };
 
@@ -57,6 +61,10 @@ extern FrameTimingRecord FrameTiming;
 void StartFrameTiming(int64_t ticksPerSecond, double runSeconds);
 // A raw-input message was handled at now.
 void NoteRawInputArrival(int64_t now);
+// The loop waited for waitedTicks instead of drawing (the window minimised or covered). The next
+// row names the wait and leaves it out of its frame time; before the first frame a wait is no
+// part of any row, since the first frame counts from the start of its own work.
+void NoteLoopWait(int64_t waitedTicks);
 // The frame's work starts at now.
 void NoteFrameWorkStart(int64_t now);
 // Present is called at now.

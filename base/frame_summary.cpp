@@ -28,13 +28,15 @@ bool ReadNumber(std::string_view text, double& value)
     return status == std::errc{} && end == text.data() + text.size();
 }
 
-// Splits a row into its seven fields; false when it has a different number.
-bool SplitRow(std::string_view line, std::string_view (&fields)[7])
+constexpr std::size_t FieldsPerRow = 8;
+
+// Splits a row into its fields; false when it has a different number.
+bool SplitRow(std::string_view line, std::string_view (&fields)[FieldsPerRow])
 {
     std::size_t field = 0;
     while (true) {
         const std::size_t comma = line.find(',');
-        if (field == 6) {
+        if (field == FieldsPerRow - 1) {
             fields[field] = line;
             return comma == std::string_view::npos;
         }
@@ -91,9 +93,11 @@ FrameLogColumns ReadFrameLogColumns(std::FILE* file)
         std::string_view text(line);
         if (text.empty() || text.back() != '\n') return columns;  // cut short, or longer than a row can be
         text.remove_suffix(1);
-        std::string_view fields[7];
-        double frameTime = 0, latency = 0;
+        std::string_view fields[FieldsPerRow];
+        double frameTime = 0, latency = 0, waited = 0;
         if (!SplitRow(text, fields) || !ReadNumber(fields[2], frameTime)) return columns;
+        // A wait is in its own column, so the frame times hold no waits.
+        if (!fields[7].empty() && !ReadNumber(fields[7], waited)) return columns;
         columns.frameTimes.push_back(frameTime);
         if (!fields[6].empty()) {
             if (!ReadNumber(fields[6], latency)) return columns;

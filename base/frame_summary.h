@@ -10,7 +10,8 @@
 // - The 1 % low is the frame rate over the slowest 1 % of the frames: with the m = ceil(n / 100)
 //   longest frame times, m divided by their sum. It answers "how fast does it run when it is
 //   slowest", and it lies at or below the frame rate of the 99th-percentile frame time.
-// Frame times and latencies are in milliseconds, frame rates in frames per second.
+// Frame times and latencies are in milliseconds, frame rates in frames per second. The loop's
+// waits (minimised, covered) are in a column of their own, so they are no frame time here.
 #pragma once
 
 #include <cstddef>

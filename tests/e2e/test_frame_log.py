@@ -20,7 +20,7 @@ import unittest
 from test_scene import BORDERLESS_800_600, HEIGHT, WIDTH, wait_for_first_frame
 from vantorel_e2e import VantorelTestCase, scaled, search_windows
 
-HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms"
+HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms"
 RUN_SECONDS = 5
 # A Present line and a raw-input size query, with the milliseconds of +timestamp in front.
 TRACE = ("timestamp", "dxgi", "rawinput")
@@ -35,8 +35,8 @@ SUMMARY_LINE = re.compile(
 
 
 def read_log(path):
-    """The header line and the rows of a frame log, each row a dict of numbers (latency None when
-    its field is empty)."""
+    """The header line and the rows of a frame log, each row a dict of numbers (latency and waited
+    None when their fields are empty)."""
     text = path.read_text(encoding="ascii")
     header, _, body = text.partition("\n")
     rows = []
@@ -49,6 +49,7 @@ def read_log(path):
             "work_ms": float(fields["work_ms"]),
             "inputs": int(fields["inputs"]),
             "latency": float(fields["input_to_present_ms"]) if fields["input_to_present_ms"] else None,
+            "waited": float(fields["waited_ms"]) if fields["waited_ms"] else None,
         })
     return header, rows
 

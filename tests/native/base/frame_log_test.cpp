@@ -19,16 +19,19 @@ namespace {
 // The tests' counter runs at a million ticks per second: one tick is a microsecond.
 constexpr int64_t TicksPerSecond = 1000000;
 
-// The readings around one frame: raw-input arrivals during the drain, then work and Present.
+// The readings around one frame: raw-input arrivals during the drain, then work and Present; the
+// loop's waits before it, if it waited.
 struct FrameReadings {
     std::vector<int64_t> inputs;
     int64_t workStart;
     int64_t presentStart;
     int64_t presentEnd;
+    std::vector<int64_t> waits = {};
 };
 
 void RunFrame(const FrameReadings& f)
 {
+    for (int64_t waited : f.waits) NoteLoopWait(waited);
     for (int64_t arrival : f.inputs) NoteRawInputArrival(arrival);
     NoteFrameWorkStart(f.workStart);
     NotePresentStart(f.presentStart);
@@ -44,6 +47,19 @@ protected:
         FrameTiming = FrameTimingRecord{};
     }
 };
+
+void ExpectRow(const FrameLogRow& row, const FrameLogRow& expected)
+{
+    SCOPED_TRACE(::testing::Message() << "frame " << expected.frame);
+    EXPECT_EQ(row.frame, expected.frame);
+    EXPECT_EQ(row.endTicks, expected.endTicks);
+    EXPECT_EQ(row.frameTicks, expected.frameTicks);
+    EXPECT_EQ(row.presentTicks, expected.presentTicks);
+    EXPECT_EQ(row.workTicks, expected.workTicks);
+    EXPECT_EQ(row.waitedTicks, expected.waitedTicks);
+    EXPECT_EQ(row.inputs, expected.inputs);
+    EXPECT_EQ(row.latencyTicks, expected.latencyTicks);
+}
 
 struct RowCase {
     FrameReadings readings;
@@ -64,17 +80,35 @@ TEST_F(FrameLogTest, RowsTimeEachFrameFromPresentToPresentAndItsInputFromTheOlde
     };
     for (const RowCase& c : frames) {
         RunFrame(c.readings);
-        const FrameLogRow& row = FrameTiming.lastRow;
-        SCOPED_TRACE(::testing::Message() << "frame " << c.expected.frame);
-        EXPECT_EQ(row.frame, c.expected.frame);
-        EXPECT_EQ(row.endTicks, c.expected.endTicks);
-        EXPECT_EQ(row.frameTicks, c.expected.frameTicks);
-        EXPECT_EQ(row.presentTicks, c.expected.presentTicks);
-        EXPECT_EQ(row.workTicks, c.expected.workTicks);
-        EXPECT_EQ(row.inputs, c.expected.inputs);
-        EXPECT_EQ(row.latencyTicks, c.expected.latencyTicks);
+        ExpectRow(FrameTiming.lastRow, c.expected);
     }
     EXPECT_EQ(FrameTiming.frames, 4u);
+}
+
+TEST_F(FrameLogTest, AWaitIsNamedApartAndLeftOutOfTheFrameAfterIt)
+{
+    RunFrame({{}, 100, 300, 350});
+    // Five seconds minimised, woken once by a message on the way: both waits are the one wait of
+    // the next row, and its frame time is what is left, from the previous Present to its own.
+    RunFrame({{5000380}, 5000400, 5000500, 5000540, {3000000, 2000000}});
+    ExpectRow(FrameTiming.lastRow, {1, 5000440, 190, 40, 100, 1, 160, 5000000});
+    // The frame time and the wait together add up to the time between the two Presents.
+    EXPECT_EQ(250 + FrameTiming.lastRow.frameTicks + FrameTiming.lastRow.waitedTicks, FrameTiming.lastRow.endTicks);
+    // The wait belongs to that row only.
+    RunFrame({{}, 5000600, 5000700, 5000720});
+    ExpectRow(FrameTiming.lastRow, {2, 5000620, 180, 20, 100, 0, -1, -1});
+    // A wait that woke at once is still a wait, however short.
+    RunFrame({{}, 5000800, 5000900, 5000950, {0}});
+    ExpectRow(FrameTiming.lastRow, {3, 5000850, 230, 50, 100, 0, -1, 0});
+}
+
+TEST_F(FrameLogTest, AWaitBeforeTheFirstFrameIsNoPartOfAnyRow)
+{
+    // Started minimised: the first frame counts from the start of its own work anyway.
+    RunFrame({{}, 1000000, 1000200, 1000250, {900000}});
+    ExpectRow(FrameTiming.lastRow, {0, 250, 250, 50, 200, 0, -1, -1});
+    RunFrame({{}, 1000300, 1000400, 1000450});
+    ExpectRow(FrameTiming.lastRow, {1, 450, 200, 50, 100, 0, -1, -1});
 }
 
 TEST_F(FrameLogTest, NothingIsNotedBeforeTheStart)
@@ -122,15 +156,17 @@ TEST_P(FrameLogRowTextTest, WritesMicrosecondsInSecondsAndMilliseconds)
 }
 
 const TextCase TextCases[] = {
-    {"WithoutInput", {0, 16667, 16667, 2000, 14000, 0, -1}, 1000000, "0,0.016667,16.667,2.000,14.000,0,\n"},
+    {"WithoutInput", {0, 16667, 16667, 2000, 14000, 0, -1}, 1000000, "0,0.016667,16.667,2.000,14.000,0,,\n"},
     // A 10 MHz counter: halves of a microsecond round up.
     {"TenMegahertzWithInput", {7, 12345675, 166665, 5, 3, 3, 250000}, 10000000,
-     "7,1.234568,16.667,0.001,0.000,3,25.000\n"},
-    {"LongRunBigNumbers", {4000000000ull, 36000000000000, 1000000000, 999, 1, 12, 1500}, 1000000,
-     "4000000000,36000000.000000,1000000.000,0.999,0.001,12,1.500\n"},
+     "7,1.234568,16.667,0.001,0.000,3,25.000,\n"},
+    {"LongRunBigNumbers", {4000000000ull, 36000000000000, 1000000000, 999, 1, 12, 1500, 3600000000000}, 1000000,
+     "4000000000,36000000.000000,1000000.000,0.999,0.001,12,1.500,3600000000.000\n"},
     // A counter of a few gigahertz: no product overflows.
     {"ThreeGigahertz", {9, 3000000000000, 3000000000, 1500, 3, 1, 4500000000}, 3000000000,
-     "9,1000.000000,1000.000,0.001,0.000,1,1500.000\n"},
+     "9,1000.000000,1000.000,0.001,0.000,1,1500.000,\n"},
+    {"AfterAWait", {31, 5736200, 16400, 2100, 14000, 0, -1, 5227900}, 1000000,
+     "31,5.736200,16.400,2.100,14.000,0,,5227.900\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameLogRowTextTest, ::testing::ValuesIn(TextCases),
