@@ -103,6 +103,7 @@ void RunFrame()
     MarkPresentStart();
     if (GraphicsDevice.swapChain) GraphicsDevice.swapChain->Present(Settings.VSync ? 1 : 0, 0);
     MarkPresentEnd();
+    MarkFrameTimeGraphFrame();
     PostQuitWhenRunIsOver();
     if (Settings.Debug) WriteFrameRateLine();
 
@@ -149,7 +150,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     bool running = true;
     while (running) {
         running = DrainMessages(running, quitCode);
-        if (running && WaitWhileMinimised(MainWindow)) continue;
+        if (running && WaitWhileMinimised(MainWindow)) {
+            // The frame-time graph keeps the wait apart from the frames.
+            MarkFrameTimeGraphWait();
+            continue;
+        }
         RunFrame();
     }
 

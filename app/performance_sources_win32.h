@@ -1,7 +1,14 @@
-// Windows clocks for the CPU usage monitor and the performance overlay's memory readers.
-// Windows-only.
+// Windows clocks for the CPU usage monitor, the performance overlay's memory readers and its
+// frame-time graph. Windows-only.
 #pragma once
 
 // Points CpuTimeSource at GetTickCount, GetSystemTimes and GetProcessTimes, and the overlay's
-// working-set reader at K32GetProcessMemoryInfo.
+// working-set reader at K32GetProcessMemoryInfo; with FrameTimeGraph on, starts the frame-time
+// history with the high-resolution counter's frequency. Call it after LoadSettings.
 void ConnectPerformanceSources();
+
+// The frame-time graph's readings of the high-resolution counter, whether or not a frame log is
+// written; both do nothing while FrameTimeGraph is off. A frame's Present has just returned:
+void MarkFrameTimeGraphFrame();
+// A wait of the loop has just ended: the time since the last frame is kept as a wait, not a frame.
+void MarkFrameTimeGraphWait();
