@@ -85,6 +85,7 @@ PresentOutcome RunFrame(const LoopWait& wait)
     if (wait.waited) {
         ResumeFrameClockAfterWait(wait.Milliseconds());
         NoteLoopWait(wait.Ticks());
+        MarkFrameTimeGraphWait(wait.lastEnd);
     }
     MarkFrameWorkStart();
     TickFrameClock();
@@ -111,6 +112,7 @@ PresentOutcome RunFrame(const LoopWait& wait)
     MarkPresentStart();
     const PresentResult presented = PresentFrame(Settings.VSync);
     MarkPresentEnd();
+    MarkFrameTimeGraphFrame();
     // A lost device freezes the picture for good; saying so beats a frozen window that looks alive.
     if (presented.outcome == PresentOutcome::DeviceLost) ReportLostDevice(presented.result);
     PostQuitWhenRunIsOver();

@@ -71,12 +71,14 @@ struct DrawCommand {
 class DrawList {
 public:
     // The frame draws 239 elements (9 in the scene, 109 on the panels, at most 121 in the
-    // overlay), 908 vertices, 1,538 indices, 2 cameras, 7 runs of one state and 5 text lines;
-    // every capacity leaves room above that. tests/native/gfx/draw_list_test.cpp checks the
-    // frame against them.
+    // overlay), 908 vertices, 1,538 indices, 2 cameras, 7 runs of one state and 5 text lines.
+    // The frame-time graph, when it is on, adds 8 elements, 2 runs and a text line, and up to
+    // 984 vertices and 1,232 indices (a full ring of frames, every one beyond the scale, each
+    // with its marker). Every capacity leaves room above the larger frame;
+    // tests/native/gfx/draw_list_test.cpp checks both frames against them.
     static constexpr uint32_t MaxElements = 256;
-    static constexpr uint32_t MaxVertices = 1024;
-    static constexpr uint32_t MaxIndices = 2048;
+    static constexpr uint32_t MaxVertices = 2048;
+    static constexpr uint32_t MaxIndices = 4096;
     static constexpr uint32_t MaxCameras = 2;  // the scene's and the screen layer's
     static constexpr uint32_t MaxCommands = 32;
     static constexpr uint32_t MaxTextLines = 8;

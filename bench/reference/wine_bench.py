@@ -1,5 +1,6 @@
 """Measurements of the real Vantorel.exe and the reference programs under Wine on a virtual display:
-frame rate (fps), start-up time to the first presented frame (startup) and the soak run (soak).
+frame rate (fps), the frame rate with the frame-time graph on against off (graph), start-up time to
+the first presented frame (startup) and the soak run (soak).
 Called by scripts/bench-fps.sh, scripts/startup-time.sh and scripts/soak.sh, which build the
 programs and choose the prefix; run those rather than this file.
 
@@ -39,6 +40,7 @@ FPS_SETUPS = [
     ("1600 x 900 borderless", {"VSync": 0, "WindowWidth": 1600, "WindowHeight": 900, "Borderless": 1}),
 ]
 FPS_TARGET = 0.9
+GRAPH_TARGET = 0.98  # the frame-time graph on, against off
 PROCESS_STATS = "process_stats.exe"
 POLL = 0.05
 
@@ -242,6 +244,41 @@ def command_fps(args) -> int:
     return 0 if all(r >= FPS_TARGET for r in ratios.values()) and not bad_exits else 1
 
 
+def command_graph(args) -> int:
+    """Vantorel with the frame-time graph on against the same program with it off, 1600 x 900
+    borderless, in alternating rounds on one display, both counted by Wine's present counter."""
+    display = e2e.VirtualDisplay()
+    env = e2e.wine_environment(display.name)
+    setup = dict(FPS_SETUPS[1][1])
+    folders = {variant: make_run_folder(args.bin_dir, args.bench_dir, {**setup, "FrameTimeGraph": value}, {"Debug": 0})
+               for variant, value in (("graph off", 0), ("graph on", 1))}
+    results = {variant: [] for variant in folders}
+    try:
+        for round_number in range(1, args.rounds + 1):
+            order = list(folders)
+            if round_number % 2 == 0:
+                order.reverse()
+            for variant in order:
+                result = measure_present_rate(folders[variant], env, "vantorel", args.warmup, args.seconds)
+                results[variant].append(result)
+                own = f", {result['log_fps']:.1f} fps by its frame log" if result["log_fps"] is not None else ""
+                log(f"round {round_number} {variant:9s} {result['fps']:8.1f} fps ({result['lines']} seconds between "
+                    f"{result['min']:.0f} and {result['max']:.0f}, exit {result['exit']}{own})")
+    finally:
+        display.stop()
+        for folder in folders.values():
+            shutil.rmtree(folder, ignore_errors=True)
+    means = {variant: statistics.fmean(r["fps"] for r in runs) for variant, runs in results.items()}
+    per_round = [on["fps"] / off["fps"] for on, off in zip(results["graph on"], results["graph off"])]
+    ratio = means["graph on"] / means["graph off"]
+    log("")
+    log(f"1600 x 900 borderless: graph on {means['graph on']:.1f} fps, graph off {means['graph off']:.1f} fps, "
+        f"ratio {ratio:.3f} (per round: " + " ".join(f"{r:.3f}" for r in per_round) + ")")
+    met = ratio >= GRAPH_TARGET
+    log(f"{'met' if met else 'NOT met'} (target: the graph costs at most {1 - GRAPH_TARGET:.0%} of the frame rate)")
+    return 0 if met else 1
+
+
 # ----------------------------------------------------------------------------------------------
 # Start-up time
 
@@ -421,6 +458,10 @@ def main() -> int:
     fps.add_argument("--rounds", type=int, default=3)
     fps.add_argument("--seconds", type=float, default=10)
     fps.add_argument("--warmup", type=float, default=2)
+    graph = sub.add_parser("graph")
+    graph.add_argument("--rounds", type=int, default=4)
+    graph.add_argument("--seconds", type=float, default=10)
+    graph.add_argument("--warmup", type=float, default=2)
     startup = sub.add_parser("startup")
     startup.add_argument("--runs", type=int, default=5)
     soak = sub.add_parser("soak")
@@ -432,7 +473,8 @@ def main() -> int:
     soak.add_argument("--debug", type=int, default=1)
     args = parser.parse_args()
     args.bin_dir, args.bench_dir = args.bin_dir.resolve(), args.bench_dir.resolve()
-    return {"fps": command_fps, "startup": command_startup, "soak": command_soak}[args.command](args)
+    return {"fps": command_fps, "graph": command_graph, "startup": command_startup,
+            "soak": command_soak}[args.command](args)
 
 
 if __name__ == "__main__":

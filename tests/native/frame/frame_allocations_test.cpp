@@ -1,7 +1,9 @@
 // A steady-state frame makes no heap allocation: after a warm-up frame, 1000 frames of input,
-// gameplay and drawing are run with every allocation counted, without and with the frame log.
+// gameplay and drawing are run with every allocation counted, without and with the frame log,
+// and with the frame-time graph.
 #include "allocation_counter.h"
 #include "base/frame_log.h"
+#include "base/frame_time_history.h"
 #include "base/frame_summary.h"
 #include "bench/scripted_frame.h"
 
@@ -55,6 +57,28 @@ TEST(FrameAllocations, SteadyStateFramesAllocateNothing)
     EXPECT_GT(CpuUsageMonitor.lastSampleTick, cpuSamplesBefore);
     const Float3 goal = PlayerBody.firstGoal;
     EXPECT_TRUE(goal.x != 0.0f || goal.z != -3.0f) << goal.x << ", " << goal.z;
+}
+
+// The same with the frame-time graph on: the ring wraps several times over the frames, and a
+// second of frames closes every 60 of them.
+TEST(FrameAllocations, SteadyStateFramesWithTheFrameTimeGraphAllocateNothing)
+{
+    ScriptedFrame frame;
+    Settings.FrameTimeGraph = true;
+    frame.Run();  // warm-up
+    const uint32_t textsBefore = frame.recorder.textCount;
+
+    StartCountingAllocations();
+    for (int i = 0; i < SteadyFrames; ++i) frame.Run();
+    const AllocationTally tally = StopCountingAllocations();
+    Settings = SettingsRecord{};
+
+    EXPECT_EQ(tally.newCalls, 0u) << tally.newBytes << " bytes through operator new";
+    if (tally.mallocCounted) EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations";
+    // The frames drew the graph and its line: six text lines each, a full ring, figures shown.
+    EXPECT_EQ(frame.recorder.textCount - textsBefore, static_cast<uint32_t>(6 * SteadyFrames));
+    EXPECT_EQ(FrameTimeHistory.count, FrameTimeHistoryRecord::Capacity);
+    EXPECT_NEAR(FrameTimeHistory.worstMilliseconds, scripted_frame::FrameMilliseconds, 0.005);
 }
 
 // The frame log's counter runs at a million ticks per second, driven by the fake clock.

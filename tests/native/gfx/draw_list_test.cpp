@@ -1,8 +1,10 @@
 // The frame's draw list: merging consecutive elements of one state into one draw while keeping the
 // painter's order, text lines in order, a frame that does not fit refused whole, and the shape of
-// the whole scripted frame (buffer writes and draws) at several window sizes.
+// the whole scripted frame (buffer writes and draws) at several window sizes, with and without
+// the frame-time graph.
 #include "gfx/draw_list.h"
 
+#include "base/frame_time_history.h"
 #include "base/settings.h"
 #include "bench/scripted_frame.h"
 #include "gfx/recording_draw_target.h"
@@ -209,6 +211,43 @@ TEST(FrameShape, AFewBufferWritesAndDrawsAtAnyWindowSize)
         EXPECT_EQ(frame.list.CameraCount(), 2u);
         EXPECT_EQ(frame.list.CommandCount(), 7u);
     }
+}
+
+// The same with the frame-time graph on: the graph and its text line join the overlay's runs, so
+// the frame stays within the same budget. Before the last frame the ring is filled with frames
+// beyond the scale, the largest graph there is (every slot a frame, every frame with a marker).
+TEST(FrameShape, WithTheFrameTimeGraphStillAFewBufferWritesAndDraws)
+{
+    const int sizes[][2] = {{800, 600}, {1600, 900}, {320, 200}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+        scripted_frame::ScriptedFrame frame;
+        Settings.WindowWidth = size[0];
+        Settings.WindowHeight = size[1];
+        Settings.FrameTimeGraph = true;
+        DeriveWindowValues(Settings);
+        BuildSceneMatrices(Settings.WindowWidth, Settings.WindowHeight, Settings.AspectRatio);
+        frame.recorder.keepSnapshots = true;
+        for (int i = 0; i < 20; ++i) {
+            if (i == 19)
+                for (uint32_t k = 0; k < FrameTimeHistoryRecord::Capacity; ++k) AddFrameTime(FrameTimeHistory, 51.0);
+            frame.recorder.Clear();
+            frame.Run();
+            ASSERT_EQ(frame.lastSubmit, 0) << "frame " << i;
+            EXPECT_LE(frame.recorder.BufferWrites(), 4u) << "frame " << i;
+            EXPECT_LE(frame.recorder.drawCallCount, 16u) << "frame " << i;
+        }
+        // The graph's shade, guides, line, markers and outline, and its text line.
+        EXPECT_EQ(frame.recorder.draws.size(), 247u);
+        EXPECT_EQ(frame.recorder.texts.size(), 6u);
+        EXPECT_EQ(frame.recorder.textBatchCount, 1u);
+        EXPECT_EQ(frame.list.ElementCount(), 247u);
+        EXPECT_EQ(frame.list.VertexCount(), 908u + 984u);
+        EXPECT_EQ(frame.list.IndexCount(), 1538u + 1232u);
+        EXPECT_EQ(frame.list.CameraCount(), 2u);
+        EXPECT_EQ(frame.list.CommandCount(), 9u);
+    }
+    Settings = SettingsRecord{};
 }
 
 }  // namespace
