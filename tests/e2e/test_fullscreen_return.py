@@ -57,8 +57,8 @@ class FullscreenReturnTest(VantorelTestCase):
         time.sleep(0.5)
         self.assertEqual([e for e in self.events(program) if e != "asked"], ["full screen"])
 
-        # Alt+Enter takes it out of full screen; the window is not activated again, so it stays so.
-        self.move_pointer(SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2 + 1)
+        # Alt+Enter takes it out of full screen (the pointer is over the window, so it has the
+        # keyboard); the window is not activated again, so it stays so.
         xdotool(self.env, "key", "alt+Return")
         wait_until(lambda: self.events(program)[-1:] == ["windowed"], scaled(10), "Alt+Enter to leave full screen")
         time.sleep(0.5)
