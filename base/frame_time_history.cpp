@@ -41,7 +41,7 @@ void KeepIfSlow(FrameTimeHistoryRecord& h, float milliseconds)
 
 void CloseSecond(FrameTimeHistoryRecord& h)
 {
-    float sorted[SlowestKept];
+    float sorted[SlowestKept] = {};  // at least one frame was kept: the one that closed the second
     std::copy(h.slowest, h.slowest + h.slowestCount, sorted);
     std::sort(sorted, sorted + h.slowestCount, std::greater<float>());
     const uint32_t k = std::min((h.countedFrames + FramesPerSlowFrame - 1) / FramesPerSlowFrame, h.slowestCount);
