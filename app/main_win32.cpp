@@ -102,11 +102,15 @@ PresentOutcome RunFrame(const LoopWait& wait)
     FrameDrawList.Reset();
     RenderScene(FrameDrawList, dt);
     // A failed map skips this frame's draws and is tried again next frame, silently like every
-    // failure inside the loop; a frame too large for the draw list is a defect worth a line.
-    if (SubmitFrame(FrameDrawList) == DrawListOverflowResult && !FrameRefusalReported) {
-        ConsoleWrite(L"Frame refused: it does not fit the draw list. ");
-        ConsoleWriteError(DrawListOverflowResult);
-        FrameRefusalReported = true;
+    // failure inside the loop; a frame too large for the draw list is a defect worth a line, and
+    // the frame log's summary counts every such frame.
+    if (SubmitFrame(FrameDrawList) == DrawListOverflowResult) {
+        MarkFrameRefused();
+        if (!FrameRefusalReported) {
+            ConsoleWrite(L"Frame refused: it does not fit the draw list. ");
+            ConsoleWriteError(DrawListOverflowResult);
+            FrameRefusalReported = true;
+        }
     }
 
     MarkPresentStart();
@@ -176,7 +180,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     }
 
     ConsoleWrite(L"Main loop terminated!\n");
-    FinishFrameLog();
     CleanD3D11();
+    // After the graphics are gone: the swap chain has left full screen before the summary, or a
+    // box about the log, can show.
+    FinishFrameLog();
     return quitCode;
 }

@@ -29,7 +29,7 @@ bool DrainMessages(bool running, int& quitCode)
             quitCode = static_cast<int>(message.wParam);
         } else if (message.message == WM_INPUT) {
             // Raw input is read here and never dispatched; its result is informational.
-            MarkRawInputArrival();
+            MarkRawInputTakenFromQueue();
             HandleRawInput(message);
         } else {
             TranslateMessage(&message);

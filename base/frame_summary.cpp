@@ -1,24 +1,13 @@
-// The frame log's summary arithmetic and its reading back (see frame_summary.h). Portable.
+// The frame log's summary as text, and the log read back (see frame_summary.h). Portable.
 #include "base/frame_summary.h"
 
 #include "base/frame_log.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <functional>
 #include <string_view>
 
 namespace {
-
-constexpr double MillisecondsPerSecond = 1000;
-
-// k = ceil(percent / 100 * n) in integers, at least 1: the 1-based rank of the percentile.
-std::size_t NearestRank(std::size_t n, int percent)
-{
-    const std::size_t rank = (static_cast<std::size_t>(percent) * n + 99) / 100;
-    return rank == 0 ? 1 : rank;
-}
 
 // A number of the log's own form (digits with a decimal point); false for anything else.
 bool ReadNumber(std::string_view text, double& value)
@@ -47,41 +36,6 @@ bool SplitRow(std::string_view line, std::string_view (&fields)[FieldsPerRow])
 }
 
 }  // namespace
-
-double NearestRankPercentile(std::vector<double>& values, int percent)
-{
-    if (values.empty()) return 0;
-    const auto nth = values.begin() + static_cast<std::ptrdiff_t>(NearestRank(values.size(), percent) - 1);
-    std::nth_element(values.begin(), nth, values.end());
-    return *nth;
-}
-
-double OnePercentLow(std::vector<double>& frameTimes)
-{
-    if (frameTimes.empty()) return 0;
-    const std::size_t slowest = (frameTimes.size() + 99) / 100;
-    std::nth_element(frameTimes.begin(), frameTimes.begin() + static_cast<std::ptrdiff_t>(slowest - 1),
-                     frameTimes.end(), std::greater<double>());
-    double total = 0;
-    for (std::size_t i = 0; i < slowest; ++i) total += frameTimes[i];
-    return total > 0 ? static_cast<double>(slowest) * MillisecondsPerSecond / total : 0;
-}
-
-FrameSummary SummarizeFrames(std::vector<double> frameTimes, std::vector<double> latencies)
-{
-    FrameSummary summary;
-    summary.frames = frameTimes.size();
-    double total = 0;
-    for (double t : frameTimes) total += t;
-    summary.seconds = total / MillisecondsPerSecond;
-    if (total > 0) summary.meanFramesPerSecond = static_cast<double>(frameTimes.size()) / summary.seconds;
-    summary.frameTimeP99 = NearestRankPercentile(frameTimes, 99);
-    summary.onePercentLowFramesPerSecond = OnePercentLow(frameTimes);
-    summary.framesWithInput = latencies.size();
-    summary.latencyMedian = NearestRankPercentile(latencies, 50);
-    summary.latencyP99 = NearestRankPercentile(latencies, 99);
-    return summary;
-}
 
 FrameLogColumns ReadFrameLogColumns(std::FILE* file)
 {
@@ -125,5 +79,13 @@ std::string FormatFrameSummary(const FrameSummary& s)
                       "input to present: median %.3f ms, 99th percentile %.3f ms (%llu frames with input)\n",
                       s.latencyMedian, s.latencyP99, static_cast<unsigned long long>(s.framesWithInput));
     }
-    return text;
+    std::string summary = text;
+    if (s.refusedFrames > 0) {
+        std::snprintf(text, sizeof text,
+                      "Frame log: %llu frames were refused: they did not fit the draw list, and nothing of "
+                      "them was drawn.\n",
+                      static_cast<unsigned long long>(s.refusedFrames));
+        summary += text;
+    }
+    return summary;
 }

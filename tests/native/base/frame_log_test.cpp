@@ -1,14 +1,17 @@
 // The frame log: what one frame's row holds from the counter readings around it, the row's text,
-// the run length of --seconds, and the whole path through the queue and the writer thread into
-// a file.
+// the run length of --seconds, the whole path through the queue and the writer thread into a file
+// and into the summary's figures, and files that fail to take the rows or the summary.
 #include "base/frame_log.h"
 
 #include "base/frame_summary.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -19,8 +22,8 @@ namespace {
 // The tests' counter runs at a million ticks per second: one tick is a microsecond.
 constexpr int64_t TicksPerSecond = 1000000;
 
-// The readings around one frame: raw-input arrivals during the drain, then work and Present; the
-// loop's waits before it, if it waited.
+// The readings around one frame: raw-input messages taken from the queue during the drain, then
+// work and Present; the loop's waits before it, if it waited.
 struct FrameReadings {
     std::vector<int64_t> inputs;
     int64_t workStart;
@@ -32,7 +35,7 @@ struct FrameReadings {
 void RunFrame(const FrameReadings& f)
 {
     for (int64_t waited : f.waits) NoteLoopWait(waited);
-    for (int64_t arrival : f.inputs) NoteRawInputArrival(arrival);
+    for (int64_t taken : f.inputs) NoteRawInputTakenFromQueue(taken);
     NoteFrameWorkStart(f.workStart);
     NotePresentStart(f.presentStart);
     NotePresentEnd(f.presentEnd);
@@ -66,7 +69,7 @@ struct RowCase {
     FrameLogRow expected;
 };
 
-TEST_F(FrameLogTest, RowsTimeEachFrameFromPresentToPresentAndItsInputFromTheOldestArrival)
+TEST_F(FrameLogTest, RowsTimeEachFrameFromPresentToPresentAndItsInputFromTheOldestTaken)
 {
     const RowCase frames[] = {
         // The first frame counts from the start of its own work; input before it is its own.
@@ -129,6 +132,24 @@ TEST_F(FrameLogTest, RunLengthIsReachedWhenTheFramesHaveLastedIt)
     EXPECT_FALSE(RunLengthReached());
     RunFrame({{}, 6000, 6000, 6000});  // 1000
     EXPECT_TRUE(RunLengthReached());
+}
+
+// --seconds accepts any length above 0; one the counter cannot time rounds to 0 ticks, which must
+// still end the run (not mean "no limit"), after the first presented frame.
+TEST_F(FrameLogTest, ALengthTheCounterCannotTimeEndsTheRunAfterItsFirstFrame)
+{
+    struct Case {
+        int64_t ticksPerSecond;
+        double seconds;
+    };
+    for (const Case c : {Case{TicksPerSecond, 0.00000001}, Case{10000000, 0.00000001}, Case{1000, 0.0004},
+                         Case{TicksPerSecond, 1e-30}}) {
+        SCOPED_TRACE(::testing::Message() << c.seconds << " s at " << c.ticksPerSecond << " ticks per second");
+        StartFrameTiming(c.ticksPerSecond, c.seconds);
+        EXPECT_FALSE(RunLengthReached());
+        RunFrame({{}, 700, 700, 700});  // even a frame that took no tick at all
+        EXPECT_TRUE(RunLengthReached());
+    }
 }
 
 TEST_F(FrameLogTest, WithoutARunLengthTheRunNeverEnds)
@@ -221,6 +242,7 @@ TEST_F(FrameLogTest, EveryFrameReachesTheFileInOrderThroughTheWriterThread)
     EXPECT_TRUE(CloseFrameLog());
     EXPECT_FALSE(FrameLogIsOpen());
     EXPECT_EQ(DroppedFrameLogRows(), 0u);
+    EXPECT_EQ(FrameLogFailure().step, FileStep::None);
 
     const std::vector<std::string> lines = ReadLines(path);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(Frames) + 1);
@@ -234,6 +256,15 @@ TEST_F(FrameLogTest, EveryFrameReachesTheFileInOrderThroughTheWriterThread)
     EXPECT_EQ(columns.frameTimes.size(), static_cast<std::size_t>(Frames));
     EXPECT_EQ(columns.latencies.size(), static_cast<std::size_t>((Frames + 2) / 3));
     std::remove(path.c_str());
+
+    // The writer summed every row as it wrote it: the same frames, input and time as the file.
+    const FrameSummary summary = SummarizeFrameLog();
+    EXPECT_EQ(summary.frames, static_cast<uint64_t>(Frames));
+    EXPECT_EQ(summary.framesWithInput, columns.latencies.size());
+    double total = 0;
+    for (double t : columns.frameTimes) total += t;
+    EXPECT_NEAR(summary.seconds * 1000, total, 1e-6);
+    EXPECT_EQ(summary.refusedFrames, 0u);
 }
 
 TEST_F(FrameLogTest, RowsThatFindTheQueueFullAreCountedAndTheRestKeepTheirOrder)
@@ -250,6 +281,8 @@ TEST_F(FrameLogTest, RowsThatFindTheQueueFullAreCountedAndTheRestKeepTheirOrder)
     ASSERT_FALSE(lines.empty());
     EXPECT_GT(DroppedFrameLogRows(), 0u);
     EXPECT_EQ(lines.size() - 1 + DroppedFrameLogRows(), static_cast<std::size_t>(Frames));
+    // The summary counts what the writer took: the rows in the file.
+    EXPECT_EQ(SummarizeFrameLog().frames, lines.size() - 1);
     long long previous = -1;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const long long frame = std::stoll(lines[i]);
@@ -265,6 +298,157 @@ TEST_F(FrameLogTest, OpeningFailsWithoutAFileOrACounter)
     EXPECT_FALSE(OpenFrameLog(std::tmpfile()));
     EXPECT_FALSE(FrameLogIsOpen());
     EXPECT_FALSE(CloseFrameLog());
+}
+
+TEST_F(FrameLogTest, RefusedFramesAreCountedForTheSummary)
+{
+    ASSERT_TRUE(OpenFrameLog(std::tmpfile()));
+    RunFrame({{}, 0, 10, 20});
+    NoteFrameRefused();
+    RunFrame({{}, 30, 40, 50});
+    NoteFrameRefused();
+    RunFrame({{}, 60, 70, 80});
+    EXPECT_TRUE(CloseFrameLog());
+    const FrameSummary summary = SummarizeFrameLog();
+    EXPECT_EQ(summary.frames, 3u);
+    EXPECT_EQ(summary.refusedFrames, 2u);
+}
+
+// A stream over a "disk" that takes the first bytes it is given and then fails with ENOSPC, and
+// whose closing can fail with EIO: a full disk or a lost device in the middle of a run.
+struct FailingDisk {
+    std::size_t room = 0;    // bytes it still takes
+    bool closeFails = false;
+    std::string written;
+
+    static ssize_t Write(void* cookie, const char* data, std::size_t size)
+    {
+        auto* disk = static_cast<FailingDisk*>(cookie);
+        const std::size_t taken = size < disk->room ? size : disk->room;
+        disk->written.append(data, taken);
+        disk->room -= taken;
+        if (taken < size) errno = ENOSPC;
+        return static_cast<ssize_t>(taken);
+    }
+    static int Close(void* cookie)
+    {
+        if (!static_cast<FailingDisk*>(cookie)->closeFails) return 0;
+        errno = EIO;
+        return -1;
+    }
+    std::FILE* Open()
+    {
+        cookie_io_functions_t functions{};
+        functions.write = Write;
+        functions.close = Close;
+        return fopencookie(this, "w", functions);
+    }
+};
+
+struct FailingLogCase {
+    const char* name;
+    std::size_t room;  // bytes the disk takes before it is full
+    bool closeFails;
+    FileStep expectedStep;
+    int expectedError;
+};
+
+void PrintTo(const FailingLogCase& c, std::ostream* os) { *os << c.name; }
+
+class FailingLogTest : public FrameLogTest, public ::testing::WithParamInterface<FailingLogCase> {};
+
+TEST_P(FailingLogTest, TheFirstFailureIsKeptAndTheSummaryStillCountsEveryFrame)
+{
+    const FailingLogCase& c = GetParam();
+    FailingDisk disk{c.room, c.closeFails, {}};
+    std::FILE* file = disk.Open();
+    ASSERT_NE(file, nullptr);
+    // Unbuffered, every batch of rows meets the disk in its write, however the writer thread's
+    // wake-ups split the run: the failing step does not depend on timing.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    ASSERT_TRUE(OpenFrameLog(file));
+    constexpr int Frames = 3000;
+    for (int64_t i = 0; i < Frames; ++i) RunFrame({{i * 100 + 1}, i * 100 + 5, i * 100 + 50, i * 100 + 90});
+
+    EXPECT_EQ(CloseFrameLog(), c.expectedStep == FileStep::None);
+    const FileFailure failure = FrameLogFailure();
+    EXPECT_EQ(failure.step, c.expectedStep);
+    EXPECT_EQ(failure.error, c.expectedError);
+    // What reached the disk is the header and whole rows up to where it filled.
+    ASSERT_GE(disk.written.size(), std::strlen(FrameLogHeader));
+    EXPECT_EQ(disk.written.compare(0, std::strlen(FrameLogHeader), FrameLogHeader), 0);
+    if (c.room >= 1000000) EXPECT_EQ(std::count(disk.written.begin(), disk.written.end(), '\n'), Frames + 1);
+
+    const FrameSummary summary = SummarizeFrameLog();
+    EXPECT_EQ(summary.frames, static_cast<uint64_t>(Frames));
+    EXPECT_EQ(summary.framesWithInput, static_cast<uint64_t>(Frames));
+    // Every frame but the first (which counts from its own work) lasted 100 ticks.
+    EXPECT_NEAR(summary.frameTimeP99, 0.1, 0.001);
+}
+
+const FailingLogCase FailingLogCases[] = {
+    // The header and a few hundred rows fit; the rest of the run's rows find the disk full.
+    {"DiskFillsDuringTheRun", 12000, false, FileStep::Write, ENOSPC},
+    // Not a byte of the rows fits.
+    {"DiskFullAfterTheHeader", std::strlen(FrameLogHeader), false, FileStep::Write, ENOSPC},
+    {"EveryRowFitsButClosingFails", 1000000, true, FileStep::Close, EIO},
+    {"NothingFails", 1000000, false, FileStep::None, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingLogTest, ::testing::ValuesIn(FailingLogCases),
+                         [](const ::testing::TestParamInfo<FailingLogCase>& info) { return info.param.name; });
+
+struct WholeFileCase {
+    const char* name;
+    std::size_t room;
+    bool closeFails;
+    std::size_t textBytes;
+    FileStep expectedStep;
+    int expectedError;
+};
+
+void PrintTo(const WholeFileCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeFileTest : public ::testing::TestWithParam<WholeFileCase> {};
+
+TEST_P(WholeFileTest, ReportsTheFirstStepThatFailed)
+{
+    const WholeFileCase& c = GetParam();
+    FailingDisk disk{c.room, c.closeFails, {}};
+    const std::string text(c.textBytes, 'x');
+    const FileFailure failure = WriteWholeFile(disk.Open(), text);
+    EXPECT_EQ(failure.step, c.expectedStep);
+    EXPECT_EQ(failure.error, c.expectedError);
+    if (c.expectedStep == FileStep::None) EXPECT_EQ(disk.written, text);
+}
+
+const WholeFileCase WholeFileCases[] = {
+    {"Written", 1000, false, 200, FileStep::None, 0},
+    // A short text waits in the stream's buffer: the flush is what meets the full disk.
+    {"ShortTextOnAFullDisk", 0, false, 200, FileStep::Flush, ENOSPC},
+    // A text longer than the buffer goes out during the write itself.
+    {"LongTextOnAFullDisk", 1000, false, 100000, FileStep::Write, ENOSPC},
+    {"ClosingFails", 1000, true, 200, FileStep::Close, EIO},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WholeFileTest, ::testing::ValuesIn(WholeFileCases),
+                         [](const ::testing::TestParamInfo<WholeFileCase>& info) { return info.param.name; });
+
+TEST(WholeFile, NoFileIsAFailedWrite)
+{
+    EXPECT_EQ(WriteWholeFile(nullptr, "text").step, FileStep::Write);
+}
+
+TEST(FileFailureText, NamesTheFileTheStepAndTheReason)
+{
+    EXPECT_EQ(DescribeFileFailure(L"the frame log", L"logs\\frames.csv", FileFailure{FileStep::Write, ENOSPC}),
+              L"Unable to write the frame log \"logs\\frames.csv\": a write failed (No space left on device).");
+    EXPECT_EQ(DescribeFileFailure(L"the frame log summary", L"f.summary.txt", FileFailure{FileStep::Flush, ENOSPC}),
+              L"Unable to write the frame log summary \"f.summary.txt\": writing out the buffered text failed "
+              L"(No space left on device).");
+    // Without an error number there is no reason to give.
+    EXPECT_EQ(DescribeFileFailure(L"the frame log", L"f.csv", FileFailure{FileStep::Close, 0}),
+              L"Unable to write the frame log \"f.csv\": closing the file failed.");
 }
 
 }  // namespace

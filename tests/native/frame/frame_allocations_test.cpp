@@ -88,11 +88,11 @@ int64_t FakeTicks()
     return static_cast<int64_t>(scripted_frame::FakePlatform::milliseconds * 1000.0);
 }
 
-// One scripted frame with the main loop's frame-log notes where the loop takes them: an arrival
-// for every raw-input message of the drain, the start of the work, and Present around nothing.
+// One scripted frame with the main loop's frame-log notes where the loop takes them: a stamp
+// for every raw-input message taken in the drain, the start of the work, and Present around nothing.
 void RunLoggedFrame(ScriptedFrame& frame, const std::vector<scripted_frame::RawRecord>& input)
 {
-    for (std::size_t i = 0; i < input.size(); ++i) NoteRawInputArrival(FakeTicks() + static_cast<int64_t>(i));
+    for (std::size_t i = 0; i < input.size(); ++i) NoteRawInputTakenFromQueue(FakeTicks() + static_cast<int64_t>(i));
     ScriptedFrame::FeedInput(input);
     NoteFrameWorkStart(FakeTicks() + 100);
     frame.UpdateAndRender();

@@ -37,7 +37,7 @@ protected:
         ASSERT_EQ(S_OK, gpu.device->CreateBuffer(&vertex, nullptr, &buffers.vertexBuffer));
         ASSERT_EQ(S_OK, gpu.device->CreateBuffer(&index, nullptr, &buffers.indexBuffer));
         ASSERT_EQ(S_OK, gpu.device->CreateBuffer(&constant, nullptr, &buffers.constantBuffer));
-        BindSceneBuffers(gpu.context.Get(), buffers);
+        // Nothing is bound here: the draw target binds the buffers itself for every run of draws.
 
         target = std::make_unique<D3D11DrawTarget>(D3D11DrawTargetParts{
             gpu.context, buffers.vertexBuffer, buffers.indexBuffer, buffers.constantBuffer,
