@@ -11,6 +11,14 @@
 
 namespace {
 
+// The loop hands the counter reading at which its wait ended.
+int64_t ReadCounter()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
 class FrameTimeGraphMarksTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -28,7 +36,7 @@ TEST_F(FrameTimeGraphMarksTest, OffMarksNothing)
     MarkFrameTimeGraphFrame();
     Sleep(5);
     MarkFrameTimeGraphFrame();
-    MarkFrameTimeGraphWait();
+    MarkFrameTimeGraphWait(ReadCounter());
     EXPECT_EQ(FrameTimeHistory.count, 0u);
 }
 
@@ -44,7 +52,7 @@ TEST_F(FrameTimeGraphMarksTest, OnMeasuresFramesAndWaitsWithTheCounter)
     Sleep(30);
     MarkFrameTimeGraphFrame();
     Sleep(300);
-    MarkFrameTimeGraphWait();
+    MarkFrameTimeGraphWait(ReadCounter());
     Sleep(10);
     MarkFrameTimeGraphFrame();
 
