@@ -1,13 +1,13 @@
 // The command line and the frame log on Windows (see frame_log_win32.h).
 #include "app/frame_log_win32.h"
 
-#include "base/command_line.h"
+#include "app/command_line.h"
 #include "base/debug_console.h"
 #include "base/error_report.h"
 #include "base/error_report_win32.h"
 #include "base/error_text.h"
-#include "base/frame_log.h"
-#include "base/frame_summary.h"
+#include "app/frame_log.h"
+#include "app/frame_summary.h"
 #include "base/main_window_handle_win32.h"
 #include "base/settings.h"
 

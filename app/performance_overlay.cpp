@@ -5,7 +5,7 @@
 #include "app/frame_time_graph.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
-#include "base/frame_time_history.h"
+#include "app/frame_time_history.h"
 #include "base/settings.h"
 #include "gfx/colors.h"
 #include "gfx/display_info.h"

@@ -11,7 +11,7 @@
 #include "app/render_scene.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
-#include "base/frame_time_history.h"
+#include "app/frame_time_history.h"
 #include "base/settings.h"
 #include "game/follow_camera.h"
 #include "game/player_movement.h"

@@ -2,9 +2,10 @@
 // gameplay and drawing are run with every allocation counted, without and with the frame log,
 // and with the frame-time graph.
 #include "allocation_counter.h"
-#include "base/frame_log.h"
-#include "base/frame_time_history.h"
-#include "base/frame_summary.h"
+#include "app/frame_log.h"
+#include "app/frame_time_history.h"
+#include "app/frame_summary.h"
+#include "native/app/frame_log_reader.h"
 #include "bench/scripted_frame.h"
 
 #include <gtest/gtest.h>

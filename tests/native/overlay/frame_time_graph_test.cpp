@@ -4,7 +4,7 @@
 #include "app/frame_time_graph.h"
 
 #include "app/performance_overlay.h"
-#include "base/frame_time_history.h"
+#include "app/frame_time_history.h"
 #include "base/settings.h"
 #include "bench/scripted_frame.h"
 #include "gfx/recording_draw_target.h"

@@ -2,7 +2,7 @@
 // is off; with it on, frames measured from one mark to the next and a wait kept as a wait.
 #include "app/performance_sources_win32.h"
 
-#include "base/frame_time_history.h"
+#include "app/frame_time_history.h"
 #include "base/settings.h"
 
 #include <windows.h>

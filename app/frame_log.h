@@ -14,7 +14,7 @@
 // failures (app/frame_log_win32.cpp).
 #pragma once
 
-#include "base/frame_statistics.h"
+#include "app/frame_statistics.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The summary's figures computed exactly, from every value kept and sorted: the yardstick the
-// fixed-memory figures (base/frame_statistics.h) are measured against. Same definitions.
+// fixed-memory figures (app/frame_statistics.h) are measured against. Same definitions.
 #pragma once
 
-#include "base/frame_statistics.h"
+#include "app/frame_statistics.h"
 
 #include <algorithm>
 #include <cstddef>

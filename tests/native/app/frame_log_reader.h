@@ -1,16 +1,25 @@
-// The frame log's summary as text, and the log read back (see frame_summary.h). Portable.
-#include "base/frame_summary.h"
+// The frame-time and latency columns of a frame log, read back from its CSV text. The program
+// never reads its log back; tests do, to check the file against the summary's figures.
+#pragma once
 
-#include "base/frame_log.h"
+#include "app/frame_log.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
-namespace {
+struct FrameLogColumns {
+    std::vector<double> frameTimes;
+    std::vector<double> latencies;  // only the frames with input
+    bool wellFormed = false;        // header as written and every row readable
+};
+
+namespace frame_log_reader_detail {
 
 // A number of the log's own form (digits with a decimal point); false for anything else.
-bool ReadNumber(std::string_view text, double& value)
+inline bool ReadNumber(std::string_view text, double& value)
 {
     if (text.empty()) return false;
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
@@ -20,7 +29,7 @@ bool ReadNumber(std::string_view text, double& value)
 constexpr std::size_t FieldsPerRow = 8;
 
 // Splits a row into its fields; false when it has a different number.
-bool SplitRow(std::string_view line, std::string_view (&fields)[FieldsPerRow])
+inline bool SplitRow(std::string_view line, std::string_view (&fields)[FieldsPerRow])
 {
     std::size_t field = 0;
     while (true) {
@@ -35,10 +44,11 @@ bool SplitRow(std::string_view line, std::string_view (&fields)[FieldsPerRow])
     }
 }
 
-}  // namespace
+}  // namespace frame_log_reader_detail
 
-FrameLogColumns ReadFrameLogColumns(std::FILE* file)
+inline FrameLogColumns ReadFrameLogColumns(std::FILE* file)
 {
+    using namespace frame_log_reader_detail;
     FrameLogColumns columns;
     if (file == nullptr) return columns;
     char line[MaxFrameLogRowText];
@@ -62,30 +72,3 @@ FrameLogColumns ReadFrameLogColumns(std::FILE* file)
     return columns;
 }
 
-std::string FormatFrameSummary(const FrameSummary& s)
-{
-    char text[400];
-    int n = std::snprintf(text, sizeof text,
-                          "Frame log: %llu frames in %.3f s, %.1f FPS mean, 1%% low %.1f FPS, "
-                          "99th percentile frame time %.3f ms; ",
-                          static_cast<unsigned long long>(s.frames), s.seconds, s.meanFramesPerSecond,
-                          s.onePercentLowFramesPerSecond, s.frameTimeP99);
-    if (n < 0) return {};
-    const std::size_t used = static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1;
-    if (s.framesWithInput == 0) {
-        std::snprintf(text + used, sizeof text - used, "input to present: no frame had input\n");
-    } else {
-        std::snprintf(text + used, sizeof text - used,
-                      "input to present: median %.3f ms, 99th percentile %.3f ms (%llu frames with input)\n",
-                      s.latencyMedian, s.latencyP99, static_cast<unsigned long long>(s.framesWithInput));
-    }
-    std::string summary = text;
-    if (s.refusedFrames > 0) {
-        std::snprintf(text, sizeof text,
-                      "Frame log: %llu frames were refused: they did not fit the draw list, and nothing of "
-                      "them was drawn.\n",
-                      static_cast<unsigned long long>(s.refusedFrames));
-        summary += text;
-    }
-    return summary;
-}

@@ -1,6 +1,6 @@
 // LoadSettings through the platform's real profile reader: each case writes a config.ini into a
 // fresh folder of its own and makes that the working directory, as the program is run.
-#include "base/load_settings_win32.h"
+#include "app/load_settings_win32.h"
 #include "base/settings.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 // LoadSettings: reads .\config.ini through the platform's profile-file functions into Settings.
 // Windows-only. The file name is relative to the working directory on purpose: the program reads
 // the configuration of the folder it is started from, not the one beside the executable.
-#include "base/load_settings_win32.h"
+#include "app/load_settings_win32.h"
 
 #include "base/cpu_usage_monitor.h"
 #include "base/debug_console.h"
