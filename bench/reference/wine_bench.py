@@ -40,12 +40,9 @@ FPS_SETUPS = [
     ("1600 x 900 borderless", {"VSync": 0, "WindowWidth": 1600, "WindowHeight": 900, "Borderless": 1}),
 ]
 FPS_TARGET = 0.9
-<<<<<<< HEAD
 GRAPH_TARGET = 0.98  # the frame-time graph on, against off
-=======
 LATENCY_TARGET = 1.15
 STARTUP_TARGET = 1.5
->>>>>>> issue-20
 PROCESS_STATS = "process_stats.exe"
 POLL = 0.05
 
@@ -615,12 +612,8 @@ def main() -> int:
     soak.add_argument("--debug", type=int, default=1)
     args = parser.parse_args()
     args.bin_dir, args.bench_dir = args.bin_dir.resolve(), args.bench_dir.resolve()
-<<<<<<< HEAD
     return {"fps": command_fps, "graph": command_graph, "startup": command_startup,
-=======
-    return {"fps": command_fps, "startup": command_startup, "latency": command_latency,
->>>>>>> issue-20
-            "soak": command_soak}[args.command](args)
+            "latency": command_latency, "soak": command_soak}[args.command](args)
 
 
 if __name__ == "__main__":
