@@ -4,13 +4,10 @@
 // is the shortest road from a key to the screen on this machine. Runs until Escape, closing, or
 // "--seconds S". Windows-only.
 #include "app/main_window_win32.h"
-#include "base/error_report.h"
-#include "app/load_settings_win32.h"
 #include "base/settings.h"
 #include "bench/reference/frame_rate_run_win32.h"
 #include "gfx/graphics_device_win32.h"
 #include "gfx/graphics_shutdown_win32.h"
-#include "gfx/hardware_enumeration_win32.h"
 
 #include <windows.h>
 
@@ -38,24 +35,6 @@ void ReadKeyboardRecord(HRAWINPUT handle)
     KeysDown.set(key, (record.data.keyboard.Flags & RI_KEY_BREAK) == 0);
 }
 
-// False once the quit message has arrived.
-bool DrainWindowMessages()
-{
-    MSG message;
-    bool running = true;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            running = false;
-        } else if (message.message == WM_INPUT) {
-            ReadKeyboardRecord(reinterpret_cast<HRAWINPUT>(message.lParam));
-        } else {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    return running;
-}
-
 void ClearAndPresent()
 {
     ID3D11DeviceContext* context = GraphicsDevice.context.Get();
@@ -70,17 +49,12 @@ void ClearAndPresent()
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
     const FrameRateOptions options = ReadFrameRateOptions();
-    LoadSettings();
-    Settings.Debug = false;
-    CreateMainWindow(instance);
-    ShowWindow(MainWindow, showCommand);
-    if (!CheckResult(LastResult, ErrorCode::HardwareEnumerationFailed, EnumerateHardware())) return 1;
-    if (!CheckResult(LastResult, ErrorCode::DirectX11InitializationFailed, InitializeD3D11())) return 1;
+    if (!StartReferenceDevice(instance, showCommand)) return 1;
     RAWINPUTDEVICE keyboard{GenericDesktopPage, KeyboardUsage, 0, MainWindow};
     if (!RegisterRawInputDevices(&keyboard, 1, sizeof keyboard)) return 1;
 
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(options.seconds * 1000.0);
-    while (DrainWindowMessages() && GetTickCount64() < end) ClearAndPresent();
+    while (DrainWindowMessages(ReadKeyboardRecord) && GetTickCount64() < end) ClearAndPresent();
     CleanD3D11();
     return 0;
 }
