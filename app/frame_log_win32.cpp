@@ -1,13 +1,14 @@
 // The command line and the frame log on Windows (see frame_log_win32.h).
 #include "app/frame_log_win32.h"
 
-#include "base/command_line.h"
+#include "app/command_line.h"
 #include "base/debug_console.h"
 #include "base/error_report.h"
 #include "base/error_report_win32.h"
 #include "base/error_text.h"
-#include "base/frame_log.h"
-#include "base/frame_summary.h"
+#include "app/frame_log.h"
+#include "app/frame_summary.h"
+#include "base/main_window_handle_win32.h"
 #include "base/settings.h"
 
 #include <windows.h>
@@ -46,8 +47,9 @@ void ReportProblem(const std::wstring& text)
     }
 }
 
-// The "Unable to ..." text of a failed file operation, in the form of the program's other reports.
-std::wstring DescribeFileFailure(const wchar_t* what, const std::wstring& path, DWORD error)
+// The "Unable to ..." text of a file that could not be created, in the form of the program's other
+// reports.
+std::wstring DescribeCreateFailure(const wchar_t* what, const std::wstring& path, DWORD error)
 {
     const ResultCode code = ResultFromWin32(error);
     wchar_t hex[16];
@@ -86,11 +88,25 @@ void OpenLogFile(const std::wstring& path)
     std::FILE* file = CreateStream(path, error);
     if (file == nullptr || !OpenFrameLog(file)) {
         if (file != nullptr) error = ERROR_WRITE_FAULT;  // OpenFrameLog closed it
-        ReportProblem(DescribeFileFailure(L"Unable to create the frame log", path, error) +
+        ReportProblem(DescribeCreateFailure(L"Unable to create the frame log", path, error) +
                       L"\nThe program runs without the frame log.");
         return;
     }
     LogPath = path;
+}
+
+// A problem found at the end of the run: on the console when Debug is on, otherwise in an "Error"
+// box. The window may be gone by now (closing it ends the run), and the cursor is still hidden and
+// held inside it: the box gets a usable pointer and an owner only while one exists.
+void ReportAtEndOfRun(const std::wstring& text)
+{
+    if (Settings.Debug) {
+        ConsoleWrite((text + L"\n").c_str());
+        return;
+    }
+    ClipCursor(nullptr);
+    ShowCursor(TRUE);
+    MessageBoxW(IsWindow(MainWindow) ? MainWindow : nullptr, text.c_str(), L"Error", MB_OK);
 }
 
 }  // namespace
@@ -133,9 +149,14 @@ void MarkPresentEnd()
     if (FrameTiming.active) NotePresentEnd(ReadPerformanceCounter());
 }
 
-void MarkRawInputArrival()
+void MarkFrameRefused()
 {
-    if (FrameTiming.active) NoteRawInputArrival(ReadPerformanceCounter());
+    NoteFrameRefused();
+}
+
+void MarkRawInputTakenFromQueue()
+{
+    if (FrameTiming.active) NoteRawInputTakenFromQueue(ReadPerformanceCounter());
 }
 
 void PostQuitWhenRunIsOver()
@@ -148,16 +169,19 @@ void PostQuitWhenRunIsOver()
 void FinishFrameLog()
 {
     if (!FrameLogIsOpen()) return;
-    const bool complete = CloseFrameLog();
+    std::wstring problems;
+    const auto addProblem = [&problems](const std::wstring& text) {
+        if (!problems.empty()) problems += L"\n\n";
+        problems += text;
+    };
 
-    FrameLogColumns columns;
-    std::FILE* log = nullptr;
-    if (_wfopen_s(&log, LogPath.c_str(), L"rb") == 0 && log != nullptr) {
-        columns = ReadFrameLogColumns(log);
-        std::fclose(log);
+    const bool complete = CloseFrameLog();
+    if (!complete) {
+        addProblem(DescribeFileFailure(L"the frame log", LogPath, FrameLogFailure()) +
+                   L"\nThe file lacks rows from there on; the run itself went on.");
     }
-    std::string text = FormatFrameSummary(SummarizeFrames(columns.frameTimes, columns.latencies));
-    if (!complete || !columns.wellFormed) text += "Frame log: the file could not be written in full.\n";
+    std::string text = FormatFrameSummary(SummarizeFrameLog());
+    if (!complete) text += "Frame log: the file could not be written in full.\n";
     if (const uint64_t dropped = DroppedFrameLogRows()) {
         text += "Frame log: " + std::to_string(dropped) + " rows were left out while the disk fell behind.\n";
     }
@@ -165,11 +189,12 @@ void FinishFrameLog()
     const std::wstring summaryPath = LogPath + SummarySuffix;
     DWORD error = ERROR_SUCCESS;
     if (std::FILE* summary = CreateStream(summaryPath, error)) {
-        std::fwrite(text.data(), 1, text.size(), summary);
-        std::fclose(summary);
+        const FileFailure failure = WriteWholeFile(summary, text);
+        if (failure.step != FileStep::None) addProblem(DescribeFileFailure(L"the frame log summary", summaryPath, failure));
     } else {
-        ConsoleWrite((DescribeFileFailure(L"Unable to create the frame log summary", summaryPath, error) + L"\n").c_str());
+        addProblem(DescribeCreateFailure(L"Unable to create the frame log summary", summaryPath, error));
     }
     // The text is ASCII: each byte is one UTF-16 unit.
     ConsoleWrite(std::wstring(text.begin(), text.end()).c_str());
+    if (!problems.empty()) ReportAtEndOfRun(problems);
 }

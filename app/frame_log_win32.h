@@ -1,7 +1,7 @@
 // The command line and the frame log on Windows: the options read from the process's command
 // line, the high-resolution counter readings the main loop hands to the frame log, the log file
 // and its summary. Windows-only; the options, the bookkeeping, the writer and the summary
-// arithmetic are portable (base/command_line.cpp, base/frame_log.cpp, base/frame_summary.cpp).
+// arithmetic are portable (app/command_line.cpp, app/frame_log.cpp, app/frame_summary.cpp).
 #pragma once
 
 // Reads the command line and starts what it asks for. A malformed option of ours is reported
@@ -14,10 +14,16 @@ bool ApplyCommandLine();
 void MarkFrameWorkStart();
 void MarkPresentStart();
 void MarkPresentEnd();
-void MarkRawInputArrival();
+// The draw list refused the frame: counted in the log's summary.
+void MarkFrameRefused();
+// Stamps a raw-input message as the drain takes it from the queue: its input-to-present time
+// starts here, not when the message arrived in the queue.
+void MarkRawInputTakenFromQueue();
 // Ends the run as Escape would, once --seconds worth of frames have been presented.
 void PostQuitWhenRunIsOver();
 
-// After the loop: writes the rest of the log, closes it, and writes its summary line to the
-// console and to the companion file (the log's name followed by ".summary.txt").
+// After the loop and after the graphics are released: writes the rest of the log, closes it, and
+// writes its summary to the console and to the companion file (the log's name followed by
+// ".summary.txt"). A failure to write, flush or close either file is reported then: on the console
+// when Debug is on, otherwise in an "Error" box. The exit code stays 0.
 void FinishFrameLog();

@@ -8,7 +8,8 @@
 #include "base/debug_console.h"
 #include "base/error_report.h"
 #include "base/frame_clock.h"
-#include "base/load_settings_win32.h"
+#include "app/frame_log.h"
+#include "app/load_settings_win32.h"
 #include "base/program_state.h"
 #include "base/settings.h"
 #include "game/follow_camera.h"
@@ -21,6 +22,7 @@
 #include "gfx/hardware_enumeration_win32.h"
 #include "gfx/scene_buffers_win32.h"
 #include "gfx/shader_program_win32.h"
+#include "gfx/swap_chain_win32.h"
 #include "input/control_states.h"
 #include "input/mouse_keyboard_input.h"
 #include "input/raw_input_win32.h"
@@ -75,9 +77,16 @@ void CaptureCursor()
     ClipCursor(&clip);
 }
 
-// One frame after the queue has been drained.
-void RunFrame()
+// One frame after the queue has been drained; wait is the loop's wait before it, if it waited.
+// Returns what Present said of the frame.
+PresentOutcome RunFrame(const LoopWait& wait)
 {
+    // A wait is not a frame: the clock and the log leave it out of this frame's time.
+    if (wait.waited) {
+        ResumeFrameClockAfterWait(wait.Milliseconds());
+        NoteLoopWait(wait.Ticks());
+        MarkFrameTimeGraphWait(wait.lastEnd);
+    }
     MarkFrameWorkStart();
     TickFrameClock();
     const double dt = FrameClock.FrameTime;
@@ -93,22 +102,30 @@ void RunFrame()
     FrameDrawList.Reset();
     RenderScene(FrameDrawList, dt);
     // A failed map skips this frame's draws and is tried again next frame, silently like every
-    // failure inside the loop; a frame too large for the draw list is a defect worth a line.
-    if (SubmitFrame(FrameDrawList) == DrawListOverflowResult && !FrameRefusalReported) {
-        ConsoleWrite(L"Frame refused: it does not fit the draw list. ");
-        ConsoleWriteError(DrawListOverflowResult);
-        FrameRefusalReported = true;
+    // failure inside the loop; a frame too large for the draw list is a defect worth a line, and
+    // the frame log's summary counts every such frame.
+    if (SubmitFrame(FrameDrawList) == DrawListOverflowResult) {
+        MarkFrameRefused();
+        if (!FrameRefusalReported) {
+            ConsoleWrite(L"Frame refused: it does not fit the draw list. ");
+            ConsoleWriteError(DrawListOverflowResult);
+            FrameRefusalReported = true;
+        }
     }
 
     MarkPresentStart();
-    if (GraphicsDevice.swapChain) GraphicsDevice.swapChain->Present(Settings.VSync ? 1 : 0, 0);
+    const PresentResult presented = PresentFrame(Settings.VSync);
     MarkPresentEnd();
+    MarkFrameTimeGraphFrame();
+    // A lost device freezes the picture for good; saying so beats a frozen window that looks alive.
+    if (presented.outcome == PresentOutcome::DeviceLost) ReportLostDevice(presented.result);
     PostQuitWhenRunIsOver();
     if (Settings.Debug) WriteFrameRateLine();
 
     ResetMouseAxes();
     AdvanceMouseKeyboardStates();
     AdvanceControllerStates();
+    return presented.outcome;
 }
 
 }  // namespace
@@ -125,6 +142,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     }
     // A malformed option of ours ends the program before its window opens.
     if (!ApplyCommandLine()) return 0;
+    // From the device stage on there may be a full-screen swap chain; no box may hide behind it.
+    PrepareScreenForBox = LeaveFullscreenState;
     CreateMainWindow(instance);
     ShowWindow(MainWindow, showCommand);
 
@@ -147,14 +166,23 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     // The frame in which the quit message arrives is still completed before the loop ends.
     int quitCode = 0;
     bool running = true;
+    bool occluded = false;  // the last Present found nothing of the window to be seen
+    LoopWait wait;          // the loop's wait since the last frame
     while (running) {
         running = DrainMessages(running, quitCode);
-        if (running && WaitWhileMinimised(MainWindow)) continue;
-        RunFrame();
+        if (running && WaitWhileHidden(MainWindow, occluded, wait)) continue;
+        if (TakeWindowActivation()) RestoreFullscreenState();
+        const PresentOutcome presented = RunFrame(wait);
+        wait = LoopWait{};
+        occluded = presented == PresentOutcome::Occluded;
+        // Reported already: the program ends as Escape would end it, without another frame.
+        if (presented == PresentOutcome::DeviceLost) running = false;
     }
 
     ConsoleWrite(L"Main loop terminated!\n");
-    FinishFrameLog();
     CleanD3D11();
+    // After the graphics are gone: the swap chain has left full screen before the summary, or a
+    // box about the log, can show.
+    FinishFrameLog();
     return quitCode;
 }

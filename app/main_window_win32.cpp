@@ -10,7 +10,16 @@
 namespace {
 constexpr const wchar_t* WindowClassName = L"WindowClass";
 constexpr const wchar_t* WindowTitle = L"Vantorel";
+// Set by an activation, taken by the loop.
+bool ActivationPending = false;
 }  // namespace
+
+bool TakeWindowActivation()
+{
+    const bool activated = ActivationPending;
+    ActivationPending = false;
+    return activated;
+}
 
 void CreateMainWindow(HINSTANCE instance)
 {
@@ -56,7 +65,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         ForgetAbsoluteMousePosition();
         break;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) ReleaseMouseKeyboardControls();
+        if (LOWORD(wParam) == WA_INACTIVE)
+            ReleaseMouseKeyboardControls();
+        else
+            ActivationPending = true;
         ForgetAbsoluteMousePosition();
         break;
     default:

@@ -9,6 +9,11 @@
 // Registers "WindowClass" and creates the "Vantorel" window in the configured mode.
 void CreateMainWindow(HINSTANCE instance);
 
-// Turns the window's destruction and the Escape key into the quit message (code 0), and lets go
-// of every held key and mouse button when the window loses the keyboard focus.
+// Turns the window's destruction and the Escape key into the quit message (code 0), lets go of
+// every held key and mouse button when the window loses the keyboard focus, and notes when it is
+// activated.
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// True once after the window was activated (WM_ACTIVATE, active or clicked); the loop then puts a
+// full-screen swap chain back into full screen, outside the window procedure.
+bool TakeWindowActivation();

@@ -1,10 +1,23 @@
-// The main loop's drain of the window message queue. Windows-only.
+// The main loop's drain of the window message queue, and its wait while nothing can be seen.
+// Windows-only.
 #include "app/message_queue_win32.h"
 
 #include "app/frame_log_win32.h"
+#include "gfx/swap_chain_win32.h"
 #include "input/raw_input_win32.h"
 
 #include <windows.h>
+
+namespace {
+
+int64_t ReadCounter()
+{
+    LARGE_INTEGER reading;
+    QueryPerformanceCounter(&reading);
+    return reading.QuadPart;
+}
+
+}  // namespace
 
 bool DrainMessages(bool running, int& quitCode)
 {
@@ -16,7 +29,7 @@ bool DrainMessages(bool running, int& quitCode)
             quitCode = static_cast<int>(message.wParam);
         } else if (message.message == WM_INPUT) {
             // Raw input is read here and never dispatched; its result is informational.
-            MarkRawInputArrival();
+            MarkRawInputTakenFromQueue();
             HandleRawInput(message);
         } else {
             TranslateMessage(&message);
@@ -26,10 +39,25 @@ bool DrainMessages(bool running, int& quitCode)
     return running;
 }
 
-bool WaitWhileMinimised(HWND window)
+bool WaitWhileHidden(HWND window, bool& occluded, LoopWait& wait)
 {
-    if (!IsIconic(window)) return false;
+    DWORD timeout = INFINITE;
+    if (!IsIconic(window)) {
+        if (occluded && SwapChainVisibleAgain()) occluded = false;
+        if (!occluded) return false;
+        timeout = OccludedCheckMilliseconds;
+    }
+    const int64_t start = ReadCounter();
     // MWMO_INPUTAVAILABLE also wakes for messages that arrived before the wait began.
-    MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const int64_t end = ReadCounter();
+    if (!wait.waited) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        wait.ticksPerSecond = frequency.QuadPart;
+        wait.firstStart = start;
+        wait.waited = true;
+    }
+    wait.lastEnd = end;
     return true;
 }

@@ -2,8 +2,10 @@
 // the frame's draw list.
 #include "app/performance_overlay.h"
 
+#include "app/frame_time_graph.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
+#include "app/frame_time_history.h"
 #include "base/settings.h"
 #include "gfx/colors.h"
 #include "gfx/display_info.h"
@@ -46,6 +48,12 @@ constexpr float CpuBarBottom = 83.0f;
 constexpr float CpuBarCentre = 88.0f;
 constexpr double CpuBarScale = 1.945;
 constexpr double CpuBarStart = 258.0;
+
+// Frame-time graph (FrameTimeGraph on): a panel of the same width stacked above the frame-rate
+// line, with its own text line between the two.
+constexpr float FrameGraphBottom = 224.0f;
+static_assert(FrameGraphWidth == PanelWidth);
+constexpr int64_t FrameGraphTextAbove = 218;  // the text line's top, from the window's bottom
 
 // Text lines, from the window's top-left corner (+y down).
 constexpr float TextSize = 10.0f;
@@ -99,6 +107,15 @@ void DrawCpuGraph(DrawList& list, float originX, float originY)
     OutlineRect(list, PanelWidth, GraphHeight, left, originY + GraphBottom, 1.0f, OverlayFrame, White);
 }
 
+void DrawFrameTimePanel(DrawList& list, float originX, float originY)
+{
+    const float left = OffsetFromOrigin(originX, -PanelLeft);
+    const float bottom = originY + FrameGraphBottom;
+    FillRect(list, PanelWidth, FrameGraphHeight, left, bottom, OverlayShade, White);
+    DrawFrameTimePlot(list, FrameTimeHistory, left, bottom);
+    OutlineRect(list, PanelWidth, FrameGraphHeight, left, bottom, 1.0f, OverlayFrame, White);
+}
+
 void DrawOverlayLine(DrawList& list, int64_t x, int64_t y)
 {
     list.AddText(OverlayText, TextSize, static_cast<float>(x), static_cast<float>(y), TextColor,
@@ -148,6 +165,8 @@ void DrawPerformanceOverlay(DrawList& list, float originX, float originY)
     const float barEnd = FrameBarEnd(frames, originX);
     const float left = OffsetFromOrigin(originX, -PanelLeft);
 
+    if (Settings.FrameTimeGraph) DrawFrameTimePanel(list, originX, originY);
+
     // Frame-rate bar; the thick line is centred on the shaded rectangle and covers its height.
     const float frameBarMiddle = originY + FrameBarCentre;
     FillRect(list, PanelWidth, BarHeight, left, originY + FrameBarBottom, OverlayShade, White);
@@ -189,4 +208,9 @@ void DrawPerformanceOverlay(DrawList& list, float originX, float originY)
     DrawOverlayLine(list, w - 260, h - 64);
     std::swprintf(OverlayText, OverlayTextLength, L"Alloc.: %.3f MB", allocationMegabytes);
     DrawOverlayLine(list, w - 260, h - 50);
+    // After the other lines, so that all of them are drawn in one batch.
+    if (Settings.FrameTimeGraph) {
+        FormatFrameTimeLine(OverlayText, OverlayTextLength, FrameTimeHistory);
+        DrawOverlayLine(list, w - 260, h - FrameGraphTextAbove);
+    }
 }

@@ -1,11 +1,14 @@
-// Windows clocks for the CPU usage monitor (tick count, system and process times) and the
-// process memory counters the performance overlay shows. Windows-only; the arithmetic that uses
-// them is portable (base/cpu_usage_monitor.cpp, app/performance_overlay.cpp). It lives in app/
-// because it connects the overlay's reader as well as the monitor's clocks.
+// Windows clocks for the CPU usage monitor (tick count, system and process times), the process
+// memory counters the performance overlay shows, and the high-resolution counter readings of its
+// frame-time graph. Windows-only; the arithmetic that uses them is portable
+// (base/cpu_usage_monitor.cpp, app/frame_time_history.cpp, app/performance_overlay.cpp). It
+// lives in app/ because it connects the overlay's readers as well as the monitor's clocks.
 #include "app/performance_sources_win32.h"
 
 #include "app/performance_overlay.h"
 #include "base/cpu_usage_monitor.h"
+#include "app/frame_time_history.h"
+#include "base/settings.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -53,6 +56,13 @@ bool ReadWorkingSetSize(uint64_t& workingSetBytes)
     return true;
 }
 
+int64_t ReadPerformanceCounter()
+{
+    LARGE_INTEGER reading;
+    QueryPerformanceCounter(&reading);
+    return reading.QuadPart;
+}
+
 }  // namespace
 
 void ConnectPerformanceSources()
@@ -61,4 +71,19 @@ void ConnectPerformanceSources()
     CpuTimeSource.readSystemTimes = ReadSystemTimes;
     CpuTimeSource.readProcessTimes = ReadProcessTimes;
     OverlaySource.readWorkingSetSize = ReadWorkingSetSize;
+    if (Settings.FrameTimeGraph) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        StartFrameTimeHistory(FrameTimeHistory, frequency.QuadPart);
+    }
+}
+
+void MarkFrameTimeGraphFrame()
+{
+    if (Settings.FrameTimeGraph) RecordFrameEnd(FrameTimeHistory, ReadPerformanceCounter());
+}
+
+void MarkFrameTimeGraphWait(int64_t waitEnd)
+{
+    if (Settings.FrameTimeGraph) RecordFrameWait(FrameTimeHistory, waitEnd);
 }

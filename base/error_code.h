@@ -27,6 +27,7 @@ enum class ErrorCode : uint32_t {
     DepthStencilViewFailed = 37,
     RasterizerStateFailed = 38,
     BlendStateFailed = 39,
+    DeviceLost = 40,  // reported by the frame loop, not at start-up: Present found the device gone
     CompileShaderFailed = 48,
     CreateShaderFailed = 49,
     InputLayoutFailed = 50,

@@ -17,5 +17,12 @@ bool CheckResult(ResultCode& resultSlot, ErrorCode code, ResultCode result);
 // reports it as CheckResult does. True when the step failed.
 bool StepFailed(ErrorCode code, ResultCode result);
 
-// A modal box owned by the main window, titled "Error", with one OK button.
+// A modal box owned by the main window, titled "Error", with one OK button. PrepareScreenForBox
+// runs first.
 void FatalMessageBox(const wchar_t* text);
+
+// Runs before every "Error" box. A swap chain in full screen would keep the box behind its
+// picture while the program waits for an answer nobody can give; graphics sit above this layer,
+// so the entry point connects the step that leaves full screen. Does nothing until then.
+using BoxPreparationFunction = void (*)();
+extern BoxPreparationFunction PrepareScreenForBox;

@@ -12,6 +12,12 @@
 
 ResultCode LastResult = 0;
 
+namespace {
+void LeaveScreenAsItIs() {}
+}  // namespace
+
+BoxPreparationFunction PrepareScreenForBox = LeaveScreenAsItIs;
+
 std::optional<std::wstring> LookUpSystemMessage(uint32_t messageId)
 {
     wchar_t* text = nullptr;
@@ -29,6 +35,7 @@ std::optional<std::wstring> LookUpSystemMessage(uint32_t messageId)
 
 void FatalMessageBox(const wchar_t* text)
 {
+    PrepareScreenForBox();
     MessageBoxW(MainWindow, text, L"Error", MB_OK);
 }
 

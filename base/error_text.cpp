@@ -14,7 +14,8 @@ struct MessageEntry {
 };
 
 // Blocks of 16 per reporting step: 0 the start-up stages, 16 display enumeration, 32 device and
-// pipeline states, 48 shaders, 64 fonts, 80 scene resources.
+// pipeline states (and the device lost while the frames run), 48 shaders, 64 fonts, 80 scene
+// resources.
 constexpr MessageEntry MessageTable[] = {
     {ErrorCode::HardwareEnumerationFailed, L"Hardware enumeration failed! Program will now terminate."},
     {ErrorCode::DirectX11InitializationFailed, L"DirectX11 initialization failed! Program will now terminate."},
@@ -38,6 +39,7 @@ constexpr MessageEntry MessageTable[] = {
     {ErrorCode::DepthStencilViewFailed, L"Unable to create depth stencil view.\nError code: %s (0x%X)"},
     {ErrorCode::RasterizerStateFailed, L"Unable to create rasterizer state.\nError code: %s (0x%X)"},
     {ErrorCode::BlendStateFailed, L"Unable to create alpha blending state.\nError code: %s (0x%X)"},
+    {ErrorCode::DeviceLost, L"Graphics device lost! Program will now terminate.\nError code: %s (0x%X)"},
     {ErrorCode::CompileShaderFailed, L"Unable to compile shader from file.\nError code: %s (0x%X)"},
     {ErrorCode::CreateShaderFailed, L"Unable to create shader.\nError code: %s (0x%X)"},
     {ErrorCode::InputLayoutFailed, L"Unable to create input layout from shader.\nError code: %s (0x%X)"},

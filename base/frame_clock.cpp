@@ -35,3 +35,13 @@ void TickFrameClock()
     // On Windows clock() counts milliseconds of wall time since the process started.
     TickFrameClockAt(static_cast<double>(std::clock()));
 }
+
+void ResumeFrameClockAfterWait(double waitedMilliseconds)
+{
+    if (!(waitedMilliseconds > 0)) return;
+    FrameClockRecord& c = FrameClock;
+    // Both moves are by the same span, so the part of the interval still to run before the wait
+    // is what runs after it; the boundaries leave whole seconds since process start from here on.
+    c.currentReading += waitedMilliseconds;
+    c.intervalMark += waitedMilliseconds;
+}

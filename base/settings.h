@@ -22,6 +22,7 @@ struct SettingsRecord {
     bool Borderless = false;
     bool VSync = false;
     bool TripleBuffering = false;
+    bool FrameTimeGraph = false;  // the overlay's frame-time graph
     // [game]
     bool Debug = false;
     bool Cheats = true;

@@ -1,5 +1,5 @@
-// The frame benchmark: the time of one frame of the program's own CPU work, and of a frame whose
-// input is a flood of 10,000 mouse messages. The frame includes its input rules, gameplay and
+// The frame benchmark: the time of one frame of the program's own CPU work (also with the
+// overlay's frame-time graph on), and of a frame whose input is a flood of 10,000 mouse messages. The frame includes its input rules, gameplay and
 // every draw into a recording target that keeps no snapshots; Direct3D, Present and the console
 // are not part of it. Targets: under 100 microseconds for a frame on our machines; the flood
 // frame well under a second, so that a burst of input never stalls the program.
@@ -33,6 +33,16 @@ void BenchmarkFrame(benchmark::State& state)
     state.counters["draws"] = benchmark::Counter(
         static_cast<double>(frame.recorder.drawCallCount - drawsBefore),
         benchmark::Counter::kAvgIterations);
+}
+
+// The same frame with the overlay's frame-time graph on: a full ring drawn every frame.
+void BenchmarkFrameWithTheFrameTimeGraph(benchmark::State& state)
+{
+    ScriptedFrame frame;
+    Settings.FrameTimeGraph = true;
+    for (uint32_t i = 0; i < FrameTimeHistoryRecord::Capacity; ++i) frame.Run();
+    for (auto _ : state) StepScriptedFrame(frame);
+    Settings.FrameTimeGraph = false;
 }
 
 void BenchmarkFrameWithMouseFlood(benchmark::State& state)
@@ -77,6 +87,7 @@ int main(int argc, char** argv)
     const int64_t iterations = TakeIterationFlag(argc, argv);
     benchmark::internal::Benchmark* cases[] = {
         benchmark::RegisterBenchmark("Frame", BenchmarkFrame),
+        benchmark::RegisterBenchmark("FrameWithTheFrameTimeGraph", BenchmarkFrameWithTheFrameTimeGraph),
         benchmark::RegisterBenchmark("FrameWithMouseFlood/10000", BenchmarkFrameWithMouseFlood),
     };
     for (benchmark::internal::Benchmark* c : cases) {

@@ -11,6 +11,7 @@
 #include "app/render_scene.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
+#include "app/frame_time_history.h"
 #include "base/settings.h"
 #include "game/follow_camera.h"
 #include "game/player_movement.h"
@@ -82,6 +83,13 @@ struct FakePlatform {
 // The frame's time step in milliseconds: about 60 frames per second, so dt alternates between
 // 16 and 17 ms after the clock's truncation.
 constexpr double FrameMilliseconds = 16.7;
+
+// The high-resolution counter of the frame-time graph: a million ticks a second on the fake clock.
+constexpr int64_t FakeCounterTicksPerSecond = 1000000;
+inline int64_t FakeCounterReading()
+{
+    return static_cast<int64_t>(FakePlatform::milliseconds * 1000.0);
+}
 
 // The input of four successive frames, repeated: mouse motion every frame, a key held and let
 // go, the right button dragging, a wheel notch and a controller report.
@@ -166,6 +174,7 @@ public:
         ResetInputTables();
         ProbeControllers();
         FrameClock = FrameClockRecord{};
+        StartFrameTimeHistory(FrameTimeHistory, FakeCounterTicksPerSecond);
         InitCpuHistory();
         BuildSceneMatrices(Settings.WindowWidth, Settings.WindowHeight, Settings.AspectRatio);
         SpinAngle = 0.0f;
@@ -210,10 +219,12 @@ public:
         lastSubmit = SubmitDrawList(list, target);
     }
 
-    // After Present: the mouse axes report no change until the next message, and the control
-    // states take their end-of-frame step.
+    // After Present: the frame-time graph takes the frame's end (when it is on, as the loop
+    // does), the mouse axes report no change until the next message, and the control states
+    // take their end-of-frame step.
     void EndFrame()
     {
+        if (Settings.FrameTimeGraph) RecordFrameEnd(FrameTimeHistory, FakeCounterReading());
         ResetMouseAxes();
         AdvanceMouseKeyboardStates();
         AdvanceControllerStates();

@@ -2,7 +2,6 @@
 #include "gfx/begin_frame_win32.h"
 
 #include "gfx/graphics_device_win32.h"
-#include "gfx/scene_buffers_win32.h"
 
 namespace {
 
@@ -19,6 +18,5 @@ ResultCode BeginFrame()
     context->ClearRenderTargetView(GraphicsDevice.renderTargetView.Get(), ClearColor);
     context->ClearDepthStencilView(GraphicsDevice.depthStencilView.Get(), D3D11_CLEAR_DEPTH,
                                    FarDepth, 0);
-    BindSceneBuffers(context, SceneBuffers);
     return 0;
 }

@@ -1,5 +1,6 @@
-// The start of every frame: clear colour and depth, bind the shared buffers again (the text
-// library leaves its own bound). Windows-only.
+// The start of every frame: clear colour and depth. The shared buffers the text library replaces
+// with its own are bound again by the submit, for every run of shape draws
+// (D3D11DrawTarget::BindShapeState). Windows-only.
 #pragma once
 
 #include "base/result_code.h"

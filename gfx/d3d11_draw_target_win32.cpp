@@ -78,7 +78,7 @@ void D3D11DrawTarget::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int3
     parts_.context->DrawIndexed(indexCount, startIndex, baseVertex);
 }
 
-void D3D11DrawTarget::DrawTexts(const TextLine* lines, uint32_t count)
+int32_t D3D11DrawTarget::DrawTexts(const TextLine* lines, uint32_t count)
 {
-    DrawOverlayLines(lines, count);
+    return DrawOverlayLines(lines, count);
 }

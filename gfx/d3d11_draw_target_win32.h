@@ -26,7 +26,7 @@ public:
     int32_t Upload(SharedBuffer buffer, const void* data, uint32_t byteCount) override;
     void BindShapeState(ShaderProgramId program, Topology topology, bool depthTest) override;
     void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
-    void DrawTexts(const TextLine* lines, uint32_t count) override;
+    int32_t DrawTexts(const TextLine* lines, uint32_t count) override;
 
 private:
     ID3D11Buffer* BufferFor(SharedBuffer buffer, UINT* byteWidth) const;

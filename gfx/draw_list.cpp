@@ -41,7 +41,7 @@ uint32_t DrawList::CameraSlot(const Matrix& view, const Matrix& projection)
     return slot;
 }
 
-DrawCommand& DrawList::CommandFor(bool text, Topology topology)
+DrawCommand* DrawList::CommandFor(bool text, Topology topology)
 {
     if (commandCount_ > 0) {
         DrawCommand& last = commands_[commandCount_ - 1];
@@ -50,11 +50,12 @@ DrawCommand& DrawList::CommandFor(bool text, Topology topology)
         if (last.text == text &&
             (text || (last.program == program_ && last.topology == topology &&
                       last.depthTest == depthTest_)))
-            return last;
+            return &last;
     }
+    if (commandCount_ == MaxCommands) return nullptr;
     DrawCommand& command = commands_[commandCount_++];
     command = DrawCommand{text, program_, topology, depthTest_, indexCount_, 0, textCount_, 0};
-    return command;
+    return &command;
 }
 
 bool DrawList::AddElement(Topology topology, const ColorVertex* vertices, uint32_t vertexCount,
@@ -62,14 +63,14 @@ bool DrawList::AddElement(Topology topology, const ColorVertex* vertices, uint32
                           const Matrix& view, const Matrix& projection, Color tint)
 {
     const uint32_t camera = CameraSlot(view, projection);
-    const bool needsCommand =
-        commandCount_ == 0 || commands_[commandCount_ - 1].text ||
-        commands_[commandCount_ - 1].program != program_ ||
-        commands_[commandCount_ - 1].topology != topology ||
-        commands_[commandCount_ - 1].depthTest != depthTest_;
     if (camera == MaxCameras || elementCount_ == MaxElements ||
-        vertexCount > MaxVertices - vertexCount_ || indexCount > MaxIndices - indexCount_ ||
-        (needsCommand && commandCount_ == MaxCommands)) {
+        vertexCount > MaxVertices - vertexCount_ || indexCount > MaxIndices - indexCount_) {
+        overflowed_ = true;
+        return false;
+    }
+    // Taken last: a command opened for an element that is then refused would stay empty.
+    DrawCommand* command = CommandFor(false, topology);
+    if (command == nullptr) {
         overflowed_ = true;
         return false;
     }
@@ -90,7 +91,7 @@ bool DrawList::AddElement(Topology topology, const ColorVertex* vertices, uint32
     vertexCount_ += vertexCount;
     // Indices are stored against the whole frame's vertices, so every draw uses base vertex 0.
     for (uint32_t i = 0; i < indexCount; ++i) indices_[indexCount_ + i] = indices[i] + firstVertex;
-    CommandFor(false, topology).indexCount += indexCount;
+    command->indexCount += indexCount;
     indexCount_ += indexCount;
     return true;
 }
@@ -98,8 +99,8 @@ bool DrawList::AddElement(Topology topology, const ColorVertex* vertices, uint32
 bool DrawList::AddText(const wchar_t* text, float size, float x, float y, uint32_t color,
                        uint32_t flags)
 {
-    const bool needsCommand = commandCount_ == 0 || !commands_[commandCount_ - 1].text;
-    if (textCount_ == MaxTextLines || (needsCommand && commandCount_ == MaxCommands)) {
+    DrawCommand* command = textCount_ == MaxTextLines ? nullptr : CommandFor(true, Topology::TriangleList);
+    if (command == nullptr) {
         overflowed_ = true;
         return false;
     }
@@ -114,7 +115,7 @@ bool DrawList::AddText(const wchar_t* text, float size, float x, float y, uint32
     line.y = y;
     line.color = color;
     line.flags = flags;
-    CommandFor(true, Topology::TriangleList).textCount += 1;
+    command->textCount += 1;
     ++textCount_;
     return true;
 }
@@ -148,7 +149,9 @@ int32_t SubmitDrawList(const DrawList& list, DrawTarget& target)
     for (uint32_t i = 0; i < list.CommandCount(); ++i) {
         const DrawCommand& command = list.Commands()[i];
         if (command.text) {
-            target.DrawTexts(list.Texts() + command.firstText, command.textCount);
+            // The text has a buffer of its own: its failure costs only the text.
+            const int32_t drawn = target.DrawTexts(list.Texts() + command.firstText, command.textCount);
+            if (drawn < 0 && result == 0) result = drawn;
         } else if (shapesReady && command.indexCount > 0) {
             target.BindShapeState(command.program, command.topology, command.depthTest);
             target.DrawIndexed(command.indexCount, command.startIndex, 0);

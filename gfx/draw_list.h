@@ -71,12 +71,14 @@ struct DrawCommand {
 class DrawList {
 public:
     // The frame draws 239 elements (9 in the scene, 109 on the panels, at most 121 in the
-    // overlay), 908 vertices, 1,538 indices, 2 cameras, 7 runs of one state and 5 text lines;
-    // every capacity leaves room above that. tests/native/gfx/draw_list_test.cpp checks the
-    // frame against them.
+    // overlay), 908 vertices, 1,538 indices, 2 cameras, 7 runs of one state and 5 text lines.
+    // The frame-time graph, when it is on, adds 8 elements, 2 runs and a text line, and up to
+    // 984 vertices and 1,232 indices (a full ring of frames, every one beyond the scale, each
+    // with its marker). Every capacity leaves room above the larger frame;
+    // tests/native/gfx/draw_list_test.cpp checks both frames against them.
     static constexpr uint32_t MaxElements = 256;
-    static constexpr uint32_t MaxVertices = 1024;
-    static constexpr uint32_t MaxIndices = 2048;
+    static constexpr uint32_t MaxVertices = 2048;
+    static constexpr uint32_t MaxIndices = 4096;
     static constexpr uint32_t MaxCameras = 2;  // the scene's and the screen layer's
     static constexpr uint32_t MaxCommands = 32;
     static constexpr uint32_t MaxTextLines = 8;
@@ -126,7 +128,10 @@ private:
     // The camera slot holding this view and projection, taking a new one if needed; MaxCameras
     // when all are taken by others.
     uint32_t CameraSlot(const Matrix& view, const Matrix& projection);
-    DrawCommand& CommandFor(bool text, Topology topology);
+    // The command the next element or text line joins: the last one when its state matches,
+    // otherwise a new one. nullptr, with nothing changed, when a new one is needed and the array
+    // is full: the one place that decides whether a command fits.
+    DrawCommand* CommandFor(bool text, Topology topology);
 
     ElementVertex vertices_[MaxVertices];
     uint32_t indices_[MaxIndices];
@@ -153,6 +158,7 @@ inline constexpr int32_t DrawListOverflowResult = static_cast<int32_t>(0x8007007
 
 // Writes the vertices, indices and constants with one upload each and draws every command from
 // its offsets; text commands go to the target's text drawing. A failed upload skips, for this
-// frame, the draws that need it (every shape draw); text still draws. Returns 0, the first failed
-// upload's code, or DrawListOverflowResult (nothing drawn) when the list overflowed.
+// frame, the draws that need it: any of the three skips every shape draw and text still draws; a
+// failed write of the text's own buffer skips that text and the shapes still draw. Returns 0, the
+// first failed write's code, or DrawListOverflowResult (nothing drawn) when the list overflowed.
 int32_t SubmitDrawList(const DrawList& list, DrawTarget& target);

@@ -38,6 +38,7 @@ public:
     virtual void BindShapeState(ShaderProgramId program, Topology topology, bool depthTest) = 0;
     virtual void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) = 0;
     // Draws the lines with the overlay's font, in order, in one draw. Leaves the text renderer's
-    // own pipeline state bound.
-    virtual void DrawTexts(const TextLine* lines, uint32_t count) = 0;
+    // own pipeline state bound. Returns the result of writing the text's own vertex buffer (0
+    // when there was nothing to write); on a negative result the lines were not drawn.
+    virtual int32_t DrawTexts(const TextLine* lines, uint32_t count) = 0;
 };

@@ -40,21 +40,14 @@ void ReleaseFonts()
     fonts.courier.reset();
 }
 
-void DrawOverlayString(const wchar_t* text, float size, float x, float y, uint32_t color,
-                       uint32_t flags)
+HRESULT DrawOverlayLines(const TextLine* lines, uint32_t count)
 {
-    if (!FontObjects.courier || !GraphicsDevice.context) return;
-    FontObjects.courier->DrawString(GraphicsDevice.context.Get(), text, size, x, y, color, flags);
-}
-
-void DrawOverlayLines(const TextLine* lines, uint32_t count)
-{
-    if (!FontObjects.courier || !GraphicsDevice.context) return;
+    if (!FontObjects.courier || !GraphicsDevice.context) return S_OK;
     ID3D11DeviceContext* context = GraphicsDevice.context.Get();
     for (uint32_t i = 0; i < count; ++i) {
         const TextLine& line = lines[i];
         FontObjects.courier->QueueString(context, line.text, line.size, line.x, line.y, line.color,
                                          line.flags);
     }
-    FontObjects.courier->DrawQueued(context);
+    return FontObjects.courier->DrawQueued(context);
 }

@@ -25,13 +25,8 @@ ResultCode LoadFonts();
 // Releases the factory, then "Arial", then "Courier", each only if present.
 void ReleaseFonts();
 
-// Draws text with the "Courier" font on the immediate context: pixel (x, y) from the viewport's
-// top-left corner, +y down, colour 0xAABBGGRR. Does nothing before LoadFonts succeeded or after
-// ReleaseFonts. Leaves the text library's pipeline state bound unless flags ask to restore it.
-void DrawOverlayString(const wchar_t* text, float size, float x, float y, uint32_t color,
-                       uint32_t flags);
-
-// Draws the lines with the "Courier" font on the immediate context, all of them in one draw.
-// Does nothing before LoadFonts succeeded or after ReleaseFonts. Leaves the text library's
-// pipeline state bound.
-void DrawOverlayLines(const TextLine* lines, uint32_t count);
+// Draws the lines with the "Courier" font on the immediate context, all of them in one draw:
+// pixel (x, y) from the viewport's top-left corner, +y down, colour 0xAABBGGRR. Does nothing (and
+// returns 0) before LoadFonts succeeded or after ReleaseFonts. Leaves the text library's pipeline
+// state bound. Returns the map's result of the font's vertex buffer: on failure nothing is drawn.
+HRESULT DrawOverlayLines(const TextLine* lines, uint32_t count);

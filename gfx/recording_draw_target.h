@@ -5,7 +5,8 @@
 // depth state it was drawn with, and the constant record it would have been drawn with on its own
 // (world, view and projection transposed, then the tint), from its vertices and the cameras. Every call is also logged, in order, as
 // a short text ("Upload Vertex 1024", "BindShapeState Plain TriangleList off",
-// "DrawIndexed 36 0 0", "DrawTexts 5"), so tests can check the sequence of a frame.
+// "DrawIndexed 36 0 0", "DrawTexts 5"), so tests can check the sequence of a frame. Any of the
+// four buffer writes (the three uploads and the text's) can be made to fail.
 #pragma once
 
 #include "gfx/draw_list.h"
@@ -53,8 +54,12 @@ public:
     uint32_t textCount = 0;
     // Text batches drawn: each writes the text library's own vertex buffer once.
     uint32_t textBatchCount = 0;
-    // When set, every Upload fails with this code (negative) and writes nothing.
-    int32_t failUploadsWith = 0;
+    // A negative code makes that buffer's write fail with it: an upload writes nothing, a text
+    // batch draws nothing. 0 lets it succeed.
+    struct WriteFailures {
+        int32_t vertex = 0, index = 0, constant = 0, text = 0;
+    };
+    WriteFailures failWrites;
     // The code a successful Upload returns (0 or a positive success code).
     int32_t uploadSuccessCode = 0;
     // Every call in order, as text (kept only with snapshots).
@@ -74,7 +79,10 @@ public:
                                                                : "Constant";
             Log(std::string("Upload ") + name + " " + std::to_string(byteCount));
         }
-        if (failUploadsWith < 0) return failUploadsWith;
+        const int32_t failure = buffer == SharedBuffer::Vertex  ? failWrites.vertex
+                                : buffer == SharedBuffer::Index ? failWrites.index
+                                                                : failWrites.constant;
+        if (failure < 0) return failure;
         std::vector<uint8_t>& target = buffer == SharedBuffer::Vertex  ? vertices_
                                        : buffer == SharedBuffer::Index ? indices_
                                                                        : constants_;
@@ -105,16 +113,21 @@ public:
             std::to_string(baseVertex));
         ReadBackElements(indexCount, startIndex, baseVertex);
     }
-    void DrawTexts(const TextLine* lines, uint32_t count) override
+    int32_t DrawTexts(const TextLine* lines, uint32_t count) override
     {
+        if (failWrites.text < 0 && count > 0) {
+            if (keepSnapshots) Log("DrawTexts " + std::to_string(count) + " failed");
+            return failWrites.text;
+        }
         ++drawCallCount;
         if (count > 0) ++textBatchCount;
         textCount += count;
-        if (!keepSnapshots) return;
+        if (!keepSnapshots) return 0;
         Log("DrawTexts " + std::to_string(count));
         for (uint32_t i = 0; i < count; ++i)
             texts.push_back(RecordedText{lines[i].text, lines[i].size, lines[i].x, lines[i].y,
                                          lines[i].color, lines[i].flags});
+        return 0;
     }
 
     void Clear()

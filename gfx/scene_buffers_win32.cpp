@@ -17,9 +17,21 @@ namespace {
 // Constant buffers are sized in whole 16-byte registers.
 static_assert(ConstantBufferBytes % 16 == 0);
 
-constexpr UINT VertexStride = sizeof(ElementVertex);
-
 std::unique_ptr<D3D11DrawTarget> ProgramDrawTarget;
+
+// Vertex buffer at slot 0 (stride of an ElementVertex, offset 0), index buffer (32-bit, offset 0),
+// constant buffer at vertex-shader slot 0. The start-up binding; every run of shape draws binds
+// them again (D3D11DrawTarget::BindShapeState).
+void BindSceneBuffers(ID3D11DeviceContext* context, const SceneBuffersRecord& buffers)
+{
+    ID3D11Buffer* const vertexBuffers[] = {buffers.vertexBuffer.Get()};
+    const UINT strides[] = {sizeof(ElementVertex)};
+    const UINT offsets[] = {0};
+    context->IASetVertexBuffers(0, 1, vertexBuffers, strides, offsets);
+    context->IASetIndexBuffer(buffers.indexBuffer.Get(), IndexFormat, 0);
+    ID3D11Buffer* const constantBuffers[] = {buffers.constantBuffer.Get()};
+    context->VSSetConstantBuffers(0, 1, constantBuffers);
+}
 
 }  // namespace
 
@@ -33,17 +45,6 @@ D3D11_BUFFER_DESC DynamicBufferDescription(UINT byteWidth, UINT bindFlags)
     description.MiscFlags = 0;
     description.StructureByteStride = 0;
     return description;
-}
-
-void BindSceneBuffers(ID3D11DeviceContext* context, const SceneBuffersRecord& buffers)
-{
-    ID3D11Buffer* const vertexBuffers[] = {buffers.vertexBuffer.Get()};
-    const UINT strides[] = {VertexStride};
-    const UINT offsets[] = {0};
-    context->IASetVertexBuffers(0, 1, vertexBuffers, strides, offsets);
-    context->IASetIndexBuffer(buffers.indexBuffer.Get(), IndexFormat, 0);
-    ID3D11Buffer* const constantBuffers[] = {buffers.constantBuffer.Get()};
-    context->VSSetConstantBuffers(0, 1, constantBuffers);
 }
 
 ResultCode LoadStartingGraphics()

@@ -35,9 +35,5 @@ ResultCode LoadStartingGraphics();
 // LoadStartingGraphics or after the target is gone nothing is drawn and the result is E_FAIL.
 int32_t SubmitFrame(const DrawList& list);
 
-// Vertex buffer at slot 0 (stride 116, offset 0), index buffer (32-bit, offset 0), constant buffer
-// at vertex-shader slot 0.
-void BindSceneBuffers(ID3D11DeviceContext* context, const SceneBuffersRecord& buffers);
-
 // Drops the program's draw target (and with it its references to the buffers and states).
 void ReleaseProgramDrawTarget();

@@ -21,6 +21,10 @@ ReadPadStateFunction ReadPadState = ReadXInputPadState;
 namespace {
 
 constexpr uint32_t ReadSucceeded = 0;        // ERROR_SUCCESS
+// A read of an index without a controller is slow (Microsoft's XInput guide advises against
+// asking empty indices all the time), and a pad streaming reports asks every index hundreds of
+// times a second: an index that did not answer is asked again after this long.
+constexpr uint32_t EmptyIndexRetryMilliseconds = 1000;
 constexpr float ThumbScale = 1.0f / 32768.0f;  // signed 16-bit thumb value to [-1, 1)
 constexpr float StickDeadZone = 0.25f;       // of full deflection, on the stick's magnitude
 constexpr float RescaleSpan = 1.0f - StickDeadZone;
@@ -57,6 +61,23 @@ void FollowDown(InputControl& record, bool down)
         ReleaseControl(record);
 }
 
+// Notes whether a read found a controller at the block's index, and when it found none.
+void NoteReadAnswer(ControllerBlock& block, bool answered)
+{
+    block.emptyReadKnown = !answered;
+    if (!answered) block.emptyReadTime = ReadPressClock();
+}
+
+// True while an index that did not answer is left alone. A controller plugged in meanwhile is
+// found at the first read after that, within a second.
+bool EmptyIndexResting(const ControllerBlock& block)
+{
+    if (block.connected || !block.emptyReadKnown) return false;
+    // Unsigned, so the clock's wrap after 24 days is no long rest.
+    const uint32_t elapsed = static_cast<uint32_t>(ReadPressClock()) - static_cast<uint32_t>(block.emptyReadTime);
+    return elapsed < EmptyIndexRetryMilliseconds;
+}
+
 }  // namespace
 
 void ProbeControllers()
@@ -67,14 +88,19 @@ void ProbeControllers()
         block.connected = 0;
         PadState scratch{};
         if (ReadPadState(block.userIndex, &scratch) == ReadSucceeded) block.connected = 1;
+        NoteReadAnswer(block, block.connected != 0);
     }
 }
 
 void PollController(ControllerBlock& block)
 {
+    // Resting leaves the block as the read that found the index empty left it.
+    if (EmptyIndexResting(block)) return;
     block.padState = PadState{};
     block.connected = 0;
-    if (ReadPadState(block.userIndex, &block.padState) != ReadSucceeded) {
+    const bool answered = ReadPadState(block.userIndex, &block.padState) == ReadSucceeded;
+    NoteReadAnswer(block, answered);
+    if (!answered) {
         // The reader may have written part of the state before failing.
         block.padState = PadState{};
         // A controller that stops answering must stop moving the player and the camera.

@@ -18,8 +18,10 @@ extern ReadPadStateFunction ReadPadState;
 void ProbeControllers();
 
 // Re-reads one controller. A failed read clears the pad state, the stick values and the trigger
-// copies and marks the block disconnected, leaving its records as they are.
+// copies and marks the block disconnected, leaving its records as they are. An index that did not
+// answer is asked again only once a second has passed since (by ReadPressClock); until then the
+// poll leaves the block as that read left it.
 void PollController(ControllerBlock& block);
 
-// Polls controllers 0 to 3 in order, connected or not.
+// Polls controllers 0 to 3 in order, connected or not (an empty index at most once a second).
 void PollControllers();

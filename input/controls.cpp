@@ -118,6 +118,8 @@ void ResetInputTables()
         block.rightTrigger = block.leftTrigger = 0;
         block.userIndex = static_cast<uint8_t>(index);
         block.connected = 0;
+        block.emptyReadKnown = false;
+        block.emptyReadTime = 0;
         for (InputControl& record : block.records) {
             record.state = ControlState::Idle;
             record.pressTime = -1;

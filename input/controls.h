@@ -109,6 +109,10 @@ struct ControllerBlock {
     InputControl records[ControllerControlCount];
     uint8_t userIndex = 0;
     uint8_t connected = 0;
+    // When a read last found no controller at this index (press-clock milliseconds); an empty
+    // index is asked again only a second later. Unset until a read has found the index empty.
+    bool emptyReadKnown = false;
+    int32_t emptyReadTime = 0;
 
     ControllerBlock();
     ControllerBlock(const ControllerBlock&) = delete;

@@ -5,10 +5,22 @@
 # counter (the fps debug channel). Prints each program's frames per second and the ratio for each
 # set-up; exits 1 when Vantorel stays below 0.9 of the reference in either.
 #
+#   scripts/bench-fps.sh --frame-time-graph   instead: Vantorel with FrameTimeGraph=1 against
+#                                             FrameTimeGraph=0, 1600 x 900 borderless, alternating
+#                                             rounds (BENCH_ROUNDS, default 4); exits 1 when the
+#                                             graph costs more than 2 % of the frame rate
+#
 # Environment: BENCH_ROUNDS (2), BENCH_SECONDS (10 per run), BENCH_WARMUP (3),
 # VANTOREL_BUILD_DIR (build/windows, configured with the windows preset), BENCH_NO_BUILD=1 to use
 # the binaries as they are, WINEPREFIX (default build/windows/wineprefix-bench, created if missing).
 set -euo pipefail
+command=fps
+rounds=${BENCH_ROUNDS:-2}
+case "${1:-}" in
+  "") ;;
+  --frame-time-graph) command=graph; rounds=${BENCH_ROUNDS:-4} ;;
+  *) echo "usage: scripts/bench-fps.sh [--frame-time-graph]" >&2; exit 2 ;;
+esac
 source "$(dirname "$0")/../bench/reference/bench_env.sh"
 exec python3 "$root/bench/reference/wine_bench.py" --bin-dir "$bin_dir" --bench-dir "$bench_dir" \
-  fps --rounds "${BENCH_ROUNDS:-2}" --seconds "${BENCH_SECONDS:-10}" --warmup "${BENCH_WARMUP:-3}"
+  "$command" --rounds "$rounds" --seconds "${BENCH_SECONDS:-10}" --warmup "${BENCH_WARMUP:-3}"

@@ -57,7 +57,7 @@ with open(report_path) as f:
 print("== results")
 # Real time counts the time the frame spent waiting for a core on a busy machine as well; CPU
 # time counts only the time the process ran.
-for name in ("Frame", "FrameWithMouseFlood/10000"):
+for name in ("Frame", "FrameWithTheFrameTimeGraph", "FrameWithMouseFlood/10000"):
     mine = [r for r in runs if r["run_name"] == name]
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[mine[0]["time_unit"]]
     reps = [r for r in mine if r["run_type"] == "iteration"]

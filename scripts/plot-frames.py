@@ -13,7 +13,9 @@ script names /usr/bin/python3 as its interpreter).
 Percentiles are nearest-rank, as in the program's own summary: the p-th percentile of n sorted
 values is the value at rank ceil(p / 100 * n). Frames far slower than the rest (the first frame
 includes the program's first use of its graphics) would flatten the picture, so the time axes stop
-a little above the 99th percentile and the frames beyond are marked at the top edge.
+a little above the 99th percentile and the frames beyond are marked at the top edge. A wait of the
+program (minimised, covered) is no frame: it is in its own column, and the frame after it is drawn
+with its own frame time.
 """
 
 import argparse
@@ -22,7 +24,7 @@ import math
 import sys
 from pathlib import Path
 
-HEADER = ["frame", "time_s", "frame_ms", "present_ms", "work_ms", "inputs", "input_to_present_ms"]
+HEADER = ["frame", "time_s", "frame_ms", "present_ms", "work_ms", "inputs", "input_to_present_ms", "waited_ms"]
 
 
 def nearest_rank(values, percent):

@@ -8,15 +8,21 @@
 #                                  private virtual display, 1600 x 900 borderless so that every
 #                                  diagram is inside the window, with the E key and the left
 #                                  mouse button held so that their highlight shows
+#   scripts/run.sh --graph-shot    makes the README's second picture, docs/frame-time-graph.png:
+#                                  the same window with FrameTimeGraph=1, the program's process
+#                                  stopped for 0.6 s (a stall the graph shows beyond its scale),
+#                                  cut to the bottom-right corner
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 readme_shot=false
+graph_shot=false
 case "${1:-}" in
   "") ;;
   --readme-shot) readme_shot=true ;;
-  *) echo "usage: scripts/run.sh [--readme-shot]" >&2; exit 2 ;;
+  --graph-shot) readme_shot=true; graph_shot=true ;;
+  *) echo "usage: scripts/run.sh [--readme-shot | --graph-shot]" >&2; exit 2 ;;
 esac
 
 scripts/install-deps.sh
@@ -55,8 +61,8 @@ if $readme_shot; then
   cp -r "$bin_dir" "$run_dir"
   # Wine has not seen the pointer before the first button press, so it reports that press with
   # the pointer's whole distance from (0, 0) as motion: a zero turn factor keeps the start-up view.
-  printf '[display]\r\nBorderless=1\r\nWindowX=0\r\nWindowY=0\r\nWindowWidth=%d\r\nWindowHeight=%d\r\n[controls]\r\nmSensibility=0\r\n' \
-    "$readme_width" "$readme_height" >"$run_dir/config.ini"
+  printf '[display]\r\nBorderless=1\r\nWindowX=0\r\nWindowY=0\r\nWindowWidth=%d\r\nWindowHeight=%d\r\nFrameTimeGraph=%d\r\n[controls]\r\nmSensibility=0\r\n' \
+    "$readme_width" "$readme_height" "$($graph_shot && echo 1 || echo 0)" >"$run_dir/config.ini"
 fi
 
 start_virtual_display
@@ -70,7 +76,8 @@ window_or_error_box() { [[ -n "$(find_window '^Vantorel$')" || -n "$(find_window
 # mouse motion and would turn the camera away from the start-up view.
 if $readme_shot; then xdotool mousemove 960 540; fi
 
-(cd "$run_dir" && exec wine Vantorel.exe) >"$wine_log" 2>&1 </dev/null &
+# In a session of its own, so that its Windows process can be found among everyone's.
+(cd "$run_dir" && exec setsid wine Vantorel.exe) >"$wine_log" 2>&1 </dev/null &
 wine_pid=$!
 
 if ! wait_for "$window_timeout" window_or_error_box; then
@@ -98,18 +105,34 @@ fi
 
 sleep "$settle_seconds"
 window=$(find_window '^Vantorel$')
-if $readme_shot; then
+if $graph_shot; then
+  # The graph fills with the frames of a few more seconds (frames are slow on a busy machine).
+  sleep 15
+  # A stall: the program's own Windows process (not the wine launcher) stopped for 0.6 s. The
+  # graph then shows it beyond its scale, moving left as newer frames come in.
+  process=$(ps -eo pid=,sess=,comm= | awk -v s="$wine_pid" '$2 == s && $3 == "Vantorel.exe" {print $1}')
+  if [[ -z "$process" ]]; then
+    echo "The program's Windows process was not found" >&2
+    exit 1
+  fi
+  kill -STOP "$process"; sleep 0.6; kill -CONT "$process"
+  sleep 1.5
+  xwd -id "$window" -silent | convert xwd:- "$screenshot"
+  mkdir -p "$root/docs"
+  # The bottom-right corner: the overlay with the graph, and the foot of the keyboard diagram.
+  convert "$screenshot" -crop 600x420+1000+480 +repage "$root/docs/frame-time-graph.png"
+elif $readme_shot; then
   # The pointer is already inside the window, so the key reaches it (no window manager: the
   # focus follows the pointer). Held controls show in their "held" colour from the frame after
   # they went down.
   xdotool keydown e mousedown 1
   sleep 1
-fi
-xwd -id "$window" -silent | convert xwd:- "$screenshot"
-if $readme_shot; then
+  xwd -id "$window" -silent | convert xwd:- "$screenshot"
   xdotool keyup e mouseup 1
   mkdir -p "$root/docs"
   cp "$screenshot" "$root/docs/screenshot.png"
+else
+  xwd -id "$window" -silent | convert xwd:- "$screenshot"
 fi
 
 # No window manager: the keyboard focus follows the pointer, so Escape needs the pointer inside.
@@ -128,7 +151,9 @@ if ((status != 0)); then
   echo "The program ended with exit code $status (expected 0); Wine's output: $wine_log" >&2
   exit 1
 fi
-if $readme_shot; then
+if $graph_shot; then
+  echo "Vantorel ran and ended with exit code 0. README picture: docs/frame-time-graph.png"
+elif $readme_shot; then
   echo "Vantorel ran and ended with exit code 0. README picture: docs/screenshot.png"
 else
   echo "Vantorel ran and ended with exit code 0. Screenshot: $screenshot"

@@ -18,58 +18,6 @@ using Microsoft::WRL::ComPtr;
 constexpr uint32_t HorizontalFlags = TextCenter | TextRight;
 constexpr uint32_t VerticalFlags = TextVCenter | TextBottom;
 
-// Everything DrawString binds, read back before drawing when the caller asks for its state.
-struct SavedPipelineState {
-    ComPtr<ID3D11InputLayout> inputLayout;
-    D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
-    ComPtr<ID3D11Buffer> vertexBuffer;
-    UINT stride = 0, offset = 0;
-    ComPtr<ID3D11VertexShader> vertexShader;
-    ComPtr<ID3D11GeometryShader> geometryShader;
-    ComPtr<ID3D11PixelShader> pixelShader;
-    ComPtr<ID3D11ShaderResourceView> resource;
-    ComPtr<ID3D11SamplerState> sampler;
-    ComPtr<ID3D11BlendState> blendState;
-    FLOAT blendFactor[4] = {};
-    UINT sampleMask = 0;
-    ComPtr<ID3D11DepthStencilState> depthStencilState;
-    UINT stencilRef = 0;
-    ComPtr<ID3D11RasterizerState> rasterizerState;
-
-    void Save(ID3D11DeviceContext* context)
-    {
-        context->IAGetInputLayout(&inputLayout);
-        context->IAGetPrimitiveTopology(&topology);
-        context->IAGetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
-        context->VSGetShader(&vertexShader, nullptr, nullptr);
-        context->GSGetShader(&geometryShader, nullptr, nullptr);
-        context->PSGetShader(&pixelShader, nullptr, nullptr);
-        context->PSGetShaderResources(0, 1, &resource);
-        context->PSGetSamplers(0, 1, &sampler);
-        context->OMGetBlendState(&blendState, blendFactor, &sampleMask);
-        context->OMGetDepthStencilState(&depthStencilState, &stencilRef);
-        context->RSGetState(&rasterizerState);
-    }
-
-    void Restore(ID3D11DeviceContext* context) const
-    {
-        context->IASetInputLayout(inputLayout.Get());
-        context->IASetPrimitiveTopology(topology);
-        ID3D11Buffer* buffer = vertexBuffer.Get();
-        context->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
-        context->VSSetShader(vertexShader.Get(), nullptr, 0);
-        context->GSSetShader(geometryShader.Get(), nullptr, 0);
-        context->PSSetShader(pixelShader.Get(), nullptr, 0);
-        ID3D11ShaderResourceView* view = resource.Get();
-        context->PSSetShaderResources(0, 1, &view);
-        ID3D11SamplerState* samplerState = sampler.Get();
-        context->PSSetSamplers(0, 1, &samplerState);
-        context->OMSetBlendState(blendState.Get(), blendFactor, sampleMask);
-        context->OMSetDepthStencilState(depthStencilState.Get(), stencilRef);
-        context->RSSetState(rasterizerState.Get());
-    }
-};
-
 // Width of one line in pixels: from text up to the next '\n' or the end.
 float MeasureLine(const AtlasFace& face, const wchar_t* text, float scale)
 {
@@ -135,30 +83,25 @@ void GlyphFont::DrawQueuedGlyphs(ID3D11DeviceContext* context)
     queuedVertices_ = 0;
     if (count == 0) return;
     D3D11_MAPPED_SUBRESOURCE mapping{};
-    if (FAILED(context->Map(vertexBuffer_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapping))) return;
+    const HRESULT mapped = context->Map(vertexBuffer_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapping);
+    if (FAILED(mapped)) {
+        if (SUCCEEDED(failedMap_)) failedMap_ = mapped;
+        return;
+    }
     std::memcpy(mapping.pData, queue_, count * sizeof(GlyphVertex));
     context->Unmap(vertexBuffer_.Get(), 0);
     context->Draw(count, 0);
 }
 
-void GlyphFont::DrawQueued(ID3D11DeviceContext* context)
+HRESULT GlyphFont::DrawQueued(ID3D11DeviceContext* context)
 {
-    if (!context || queuedStrings_ == 0) return;
+    if (!context || queuedStrings_ == 0) return S_OK;
     queuedStrings_ = 0;
     BindDrawState(context);
     DrawQueuedGlyphs(context);
-}
-
-void GlyphFont::DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x,
-                           float y, uint32_t color, uint32_t flags)
-{
-    if (!context) return;
-    SavedPipelineState saved;
-    const bool restore = (flags & TextRestoreState) != 0;
-    if (restore) saved.Save(context);
-    QueueString(context, text, size, x, y, color, flags);
-    DrawQueued(context);
-    if (restore) saved.Restore(context);
+    const HRESULT result = failedMap_;
+    failedMap_ = S_OK;
+    return result;
 }
 
 void GlyphFont::QueueString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x,

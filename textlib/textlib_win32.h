@@ -1,9 +1,9 @@
 // Our Direct3D 11 text library: a factory, fonts created on a device for a GDI font family, and
-// one drawing operation. Glyphs of the printable ASCII range are rasterised with GDI into an
-// atlas texture when a font is created, at a few fixed pixel sizes; a string is drawn as textured
-// quads from the atlas size nearest above the requested one. Strings can be queued and drawn
-// together: every glyph queued on a font goes to the GPU with one map of its dynamic vertex buffer
-// and one draw. The queue has a fixed size, so drawing allocates nothing. Windows-only.
+// text drawn by queueing strings and drawing the queue. Glyphs of the printable ASCII range are
+// rasterised with GDI into an atlas texture when a font is created, at a few fixed pixel sizes; a
+// string is drawn as textured quads from the atlas size nearest above the requested one. Every
+// glyph queued on a font goes to the GPU with one map of its dynamic vertex buffer and one draw.
+// The queue has a fixed size, so drawing allocates nothing. Windows-only.
 #pragma once
 
 #include <d3d11.h>
@@ -19,8 +19,7 @@ namespace textlib {
 // The version a caller is written against; a factory is created only for this one.
 inline constexpr uint32_t TextLibraryVersion = 0x0100;
 
-// Alignment of the string relative to (x, y), and whether the caller's pipeline state is put
-// back after drawing. 0 means left- and top-aligned, state left bound.
+// Alignment of the string relative to (x, y). 0 means left- and top-aligned.
 enum TextFlags : uint32_t {
     TextLeft = 0x0,
     TextCenter = 0x1,
@@ -28,7 +27,6 @@ enum TextFlags : uint32_t {
     TextTop = 0x0,
     TextVCenter = 0x4,
     TextBottom = 0x8,
-    TextRestoreState = 0x10,
 };
 
 class GlyphAtlas;
@@ -41,25 +39,19 @@ public:
     GlyphFont(const GlyphFont&) = delete;
     GlyphFont& operator=(const GlyphFont&) = delete;
 
-    // Draws text with its top-left corner at pixel (x, y) of the bound viewport (+y down),
-    // size in pixels (the em height), colour packed as 0xAABBGGRR, flags from TextFlags.
-    // Characters outside printable ASCII draw as '?', except '\n', which starts a new line.
-    // Without TextRestoreState the library's own pipeline state stays bound afterwards.
-    // The same as QueueString then DrawQueued (so strings queued before are drawn with it), with
-    // the caller's state put back afterwards when flags hold TextRestoreState.
-    void DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x,
-                    float y, uint32_t color, uint32_t flags);
-
-    // Lays the string out against the context's viewport (as DrawString does) and keeps its
-    // glyphs for the next DrawQueued. TextRestoreState is ignored here. When the queue is full
-    // its glyphs are drawn first, so any amount of text can be queued.
+    // Lays text out for the next DrawQueued, its top-left corner at pixel (x, y) of the context's
+    // viewport (+y down), size in pixels (the em height), colour packed as 0xAABBGGRR, flags from
+    // TextFlags. Characters outside printable ASCII draw as '?', except '\n', which starts a new
+    // line. When the queue is full its glyphs are drawn first, so any amount of text can be
+    // queued.
     void QueueString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x,
                      float y, uint32_t color, uint32_t flags);
 
     // Binds the font's pipeline state and draws every queued glyph with one map and one draw,
     // then empties the queue; the state stays bound. Nothing is bound when no string was queued.
-    // A failed map drops the queued glyphs.
-    void DrawQueued(ID3D11DeviceContext* context);
+    // A failed map drops the glyphs it was for. Returns S_OK, or the first failed map's code
+    // since the previous DrawQueued (a full queue is drawn early, so there can be several).
+    HRESULT DrawQueued(ID3D11DeviceContext* context);
 
     // Width and height in pixels the text takes at the given size (widest line, all lines).
     void MeasureString(const wchar_t* text, float size, float& width, float& height) const;
@@ -89,6 +81,7 @@ private:
     GlyphVertex queue_[GlyphBatchVertices];
     uint32_t queuedVertices_ = 0;
     uint32_t queuedStrings_ = 0;
+    HRESULT failedMap_ = S_OK;
 };
 
 // Holds the library's compiled shaders, shared by every font it creates.

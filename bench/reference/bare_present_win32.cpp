@@ -1,14 +1,10 @@
 // Reference program for the frame rate: the program's own window and device, and every frame only
 // the clears of colour and depth and Present. What it reaches is the ceiling of the presentation
 // path on this machine. Windows-only.
-#include "app/main_window_win32.h"
-#include "base/error_report.h"
-#include "base/load_settings_win32.h"
 #include "base/settings.h"
 #include "bench/reference/frame_rate_run_win32.h"
 #include "gfx/graphics_device_win32.h"
 #include "gfx/graphics_shutdown_win32.h"
-#include "gfx/hardware_enumeration_win32.h"
 
 #include <windows.h>
 
@@ -31,12 +27,7 @@ void ClearAndPresent()
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
     const FrameRateOptions options = ReadFrameRateOptions();
-    LoadSettings();
-    Settings.Debug = false;
-    CreateMainWindow(instance);
-    ShowWindow(MainWindow, showCommand);
-    if (!CheckResult(LastResult, ErrorCode::HardwareEnumerationFailed, EnumerateHardware())) return 1;
-    if (!CheckResult(LastResult, ErrorCode::DirectX11InitializationFailed, InitializeD3D11())) return 1;
+    if (!StartReferenceDevice(instance, showCommand)) return 1;
 
     const FrameRateResult result = RunTimedFrames(options, ClearAndPresent);
     const bool written = WriteFrameRateResult(options, "bare_present", result, "");

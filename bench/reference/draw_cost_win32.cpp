@@ -28,7 +28,7 @@
 // --out PATH. Windows-only.
 #include "app/main_window_win32.h"
 #include "base/error_report.h"
-#include "base/load_settings_win32.h"
+#include "app/load_settings_win32.h"
 #include "base/settings.h"
 #include "bench/reference/frame_rate_run_win32.h"
 #include "gfx/graphics_device_win32.h"

@@ -1,7 +1,13 @@
 // The timed frame loop of the reference programs. Windows-only.
 #include "bench/reference/frame_rate_run_win32.h"
 
+#include "app/load_settings_win32.h"
+#include "app/main_window_win32.h"
+#include "base/error_report.h"
 #include "base/frame_clock.h"
+#include "base/settings.h"
+#include "gfx/graphics_device_win32.h"
+#include "gfx/hardware_enumeration_win32.h"
 
 #include <shellapi.h>
 
@@ -27,23 +33,35 @@ bool ReadPositiveNumber(const wchar_t* text, double& value)
     return true;
 }
 
-// Handles the quit message like the program's loop: the frame in which it arrives is not drawn.
-bool DrainWindowMessages()
+}  // namespace
+
+bool StartReferenceDevice(HINSTANCE instance, int showCommand)
+{
+    LoadSettings();
+    Settings.Debug = false;
+    CreateMainWindow(instance);
+    ShowWindow(MainWindow, showCommand);
+    return CheckResult(LastResult, ErrorCode::HardwareEnumerationFailed, EnumerateHardware()) &&
+           CheckResult(LastResult, ErrorCode::DirectX11InitializationFailed, InitializeD3D11());
+}
+
+// The quit message is taken but not dispatched, as in the program's loop.
+bool DrainWindowMessages(void (*onRawInput)(HRAWINPUT))
 {
     MSG message;
     bool running = true;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             running = false;
-            continue;
+        } else if (message.message == WM_INPUT && onRawInput != nullptr) {
+            onRawInput(reinterpret_cast<HRAWINPUT>(message.lParam));
+        } else {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
         }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
     }
     return running;
 }
-
-}  // namespace
 
 FrameRateOptions ReadFrameRateOptions()
 {

@@ -16,6 +16,14 @@ struct FrameRateOptions {
     double draws = 0;
 };
 
+// The program's own start-up as far as a device: settings (console off), window, hardware and
+// device, with the program's own boxes when a stage fails. False when one failed.
+bool StartReferenceDevice(HINSTANCE instance, int showCommand);
+
+// Handles the window's queued messages like the program's loop; raw-input messages go to
+// onRawInput when one is given (and are not dispatched). False once the quit message arrived.
+bool DrainWindowMessages(void (*onRawInput)(HRAWINPUT) = nullptr);
+
 // Reads "--seconds S", "--warmup W", "--out PATH" and "--draws N" from the process command line; unknown or
 // malformed arguments keep the defaults and are reported on standard error.
 FrameRateOptions ReadFrameRateOptions();

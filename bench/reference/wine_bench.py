@@ -1,5 +1,6 @@
 """Measurements of the real Vantorel.exe and the reference programs under Wine on a virtual display:
-frame rate (fps), start-up time to the first presented frame (startup) and the soak run (soak).
+frame rate (fps), the frame rate with the frame-time graph on against off (graph), start-up time to
+the first presented frame (startup) and the soak run (soak).
 Called by scripts/bench-fps.sh, scripts/startup-time.sh and scripts/soak.sh, which build the
 programs and choose the prefix; run those rather than this file.
 
@@ -39,6 +40,9 @@ FPS_SETUPS = [
     ("1600 x 900 borderless", {"VSync": 0, "WindowWidth": 1600, "WindowHeight": 900, "Borderless": 1}),
 ]
 FPS_TARGET = 0.9
+GRAPH_TARGET = 0.98  # the frame-time graph on, against off
+LATENCY_TARGET = 1.15
+STARTUP_TARGET = 1.5
 PROCESS_STATS = "process_stats.exe"
 POLL = 0.05
 
@@ -203,6 +207,7 @@ def command_fps(args) -> int:
     display = e2e.VirtualDisplay()
     env = e2e.wine_environment(display.name)
     ratios, bad_exits = {}, []
+    log(f"load average before: {load_average()}")
     try:
         for setup, display_keys in FPS_SETUPS:
             folder = make_run_folder(args.bin_dir, args.bench_dir, display_keys, {"Debug": 0})
@@ -232,6 +237,7 @@ def command_fps(args) -> int:
                 f"ratio {ratios[setup]:.3f} (per round: " + " ".join(f"{r:.3f}" for r in per_round) + ")")
     finally:
         display.stop()
+    log(f"load average after: {load_average()}")
 
     log("")
     log("frames per second by Wine's present counter, Vantorel against the bare clear-and-present reference:")
@@ -242,16 +248,150 @@ def command_fps(args) -> int:
     return 0 if all(r >= FPS_TARGET for r in ratios.values()) and not bad_exits else 1
 
 
+def command_graph(args) -> int:
+    """Vantorel with the frame-time graph on against the same program with it off, 1600 x 900
+    borderless, in alternating rounds on one display, both counted by Wine's present counter."""
+    display = e2e.VirtualDisplay()
+    env = e2e.wine_environment(display.name)
+    setup = dict(FPS_SETUPS[1][1])
+    folders = {variant: make_run_folder(args.bin_dir, args.bench_dir, {**setup, "FrameTimeGraph": value}, {"Debug": 0})
+               for variant, value in (("graph off", 0), ("graph on", 1))}
+    results = {variant: [] for variant in folders}
+    try:
+        for round_number in range(1, args.rounds + 1):
+            order = list(folders)
+            if round_number % 2 == 0:
+                order.reverse()
+            for variant in order:
+                result = measure_present_rate(folders[variant], env, "vantorel", args.warmup, args.seconds)
+                results[variant].append(result)
+                own = f", {result['log_fps']:.1f} fps by its frame log" if result["log_fps"] is not None else ""
+                log(f"round {round_number} {variant:9s} {result['fps']:8.1f} fps ({result['lines']} seconds between "
+                    f"{result['min']:.0f} and {result['max']:.0f}, exit {result['exit']}{own})")
+    finally:
+        display.stop()
+        for folder in folders.values():
+            shutil.rmtree(folder, ignore_errors=True)
+    means = {variant: statistics.fmean(r["fps"] for r in runs) for variant, runs in results.items()}
+    per_round = [on["fps"] / off["fps"] for on, off in zip(results["graph on"], results["graph off"])]
+    ratio = means["graph on"] / means["graph off"]
+    log("")
+    log(f"1600 x 900 borderless: graph on {means['graph on']:.1f} fps, graph off {means['graph off']:.1f} fps, "
+        f"ratio {ratio:.3f} (per round: " + " ".join(f"{r:.3f}" for r in per_round) + ")")
+    met = ratio >= GRAPH_TARGET
+    log(f"{'met' if met else 'NOT met'} (target: the graph costs at most {1 - GRAPH_TARGET:.0%} of the frame rate)")
+    return 0 if met else 1
+
+
 # ----------------------------------------------------------------------------------------------
-# Start-up time
+# Seen from outside: the first picture after launch, and a key press until its colour shows
+
+
+# Both programs in the same window: borderless 1600 x 900 at the screen's corner, VSync off, so
+# that window pixels are screen pixels and the keyboard diagram is on screen.
+OUTSIDE_DISPLAY = {"VSync": 0, "WindowWidth": 1600, "WindowHeight": 900, "Borderless": 1,
+                   "WindowX": 0, "WindowY": 0}
+OUTSIDE_PROGRAMS = {"vantorel": "Vantorel.exe", "bare": "VantorelBareKeys.exe"}
+# A pixel that both programs' first frame fills with the clear colour (0, 0.2, 0.4): the top-left
+# corner of the scene holds nothing else.
+FIRST_PICTURE_PIXEL = (20, 20)
+CLEAR_COLOUR = (0, 51, 102)
+
+
+def load_average() -> str:
+    try:
+        return " ".join(Path("/proc/loadavg").read_text().split()[:3])
+    except OSError:
+        return "unknown"
+
+
+def key_pixel() -> tuple[int, int]:
+    """The centre of the E key on the keyboard diagram (E is watched, and pressing it moves
+    nothing in the scene), from the panel tables of the end-to-end tests."""
+    import test_panels  # noqa: E402  (tests/e2e is on the path)
+    return test_panels.screen_to_pixel(1600, 900, *test_panels.POINTS["key 36"][0])
+
+
+def start_outside(folder: Path, env: dict, name: str) -> subprocess.Popen:
+    arguments = [] if name == "vantorel" else ["--seconds", "3600"]
+    return subprocess.Popen(["wine", OUTSIDE_PROGRAMS[name], *arguments], cwd=folder, env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
+
+
+def end_outside(env: dict, process: subprocess.Popen) -> int | None:
+    code = quit_program(env, _Running(process))
+    e2e.end_process(process)
+    e2e.stop_wineserver(env)
+    return code
+
+
+def percentile(values: list[float], p: float) -> float:
+    """Nearest rank: of n sorted values, the one at rank ceil(p/100 n)."""
+    ordered = sorted(values)
+    rank = max(1, -(-len(ordered) * p // 100))
+    return ordered[int(rank) - 1]
+
+
+def command_latency(args) -> int:
+    display = e2e.VirtualDisplay()
+    env = e2e.wine_environment(display.name)
+    folder = make_run_folder(args.bin_dir, args.bench_dir, OUTSIDE_DISPLAY, {"Debug": 0})
+    shutil.copy2(args.bench_dir / OUTSIDE_PROGRAMS["bare"], folder / OUTSIDE_PROGRAMS["bare"])
+    x, y = key_pixel()
+    latencies = {"vantorel": [], "bare": []}
+    log(f"load average before: {load_average()}")
+    try:
+        for round_number in range(1, args.rounds + 1):
+            order = ["vantorel", "bare"] if round_number % 2 else ["bare", "vantorel"]
+            for name in order:
+                # The pointer rests in the window before the program starts (the keyboard focus
+                # follows it; moving it later would turn Vantorel's camera).
+                e2e.xdotool(env, "mousemove", "800", "450")
+                process = start_outside(folder, env, name)
+                try:
+                    subprocess.run([str(args.probe), "wait", *map(str, FIRST_PICTURE_PIXEL),
+                                    *map(str, CLEAR_COLOUR), "120"], env=env, check=False)
+                    # Let the start-up's own work settle before timing.
+                    time.sleep(2)
+                    result = subprocess.run([str(args.probe), "press", str(x), str(y), "e",
+                                             str(args.presses), str(args.seed + round_number)],
+                                            env=env, capture_output=True, text=True, timeout=600)
+                    values = [float(m.group(1)) for m in re.finditer(r"press \d+ (\d+\.\d+) ms", result.stdout)]
+                    timeouts = result.stdout.count("timeout")
+                    latencies[name] += values
+                    log(f"round {round_number} {name:8s}: {len(values)} presses, median "
+                        f"{statistics.median(values) if values else float('nan'):.2f} ms"
+                        + (f", {timeouts} without a change" if timeouts else ""))
+                finally:
+                    end_outside(env, process)
+    finally:
+        display.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    log(f"load average after: {load_average()}")
+    log("")
+    log("key press (XTest) until the key's pixel changes in the X server's framebuffer, "
+        "1600 x 900 borderless, VSync off:")
+    for name, values in latencies.items():
+        if not values:
+            raise SystemExit(f"no latency measured for {name}")
+        log(f"{name:8s}: median {statistics.median(values):7.2f} ms, 90th percentile "
+            f"{percentile(values, 90):7.2f} ms, min {min(values):6.2f}, max {max(values):7.2f} "
+            f"over {len(values)} presses")
+    ratio = statistics.median(latencies["vantorel"]) / statistics.median(latencies["bare"])
+    log(f"ratio of medians {ratio:.3f}  {'met' if ratio <= LATENCY_TARGET else 'NOT met'} "
+        f"(target {LATENCY_TARGET})")
+    return 0 if ratio <= LATENCY_TARGET else 1
 
 
 def command_startup(args) -> int:
     display = e2e.VirtualDisplay()
     env = e2e.wine_environment(display.name)
-    folder = make_run_folder(args.bin_dir, args.bench_dir, {"VSync": 0}, {"Debug": 1})
-    times = {"cold": [], "warm": []}
+    folder = make_run_folder(args.bin_dir, args.bench_dir, OUTSIDE_DISPLAY, {"Debug": 0})
+    shutil.copy2(args.bench_dir / OUTSIDE_PROGRAMS["bare"], folder / OUTSIDE_PROGRAMS["bare"])
+    times = {(mode, name): [] for mode in ("cold", "warm") for name in OUTSIDE_PROGRAMS}
     server = None
+    log(f"load average before: {load_average()}")
     try:
         for mode in ("cold", "warm"):
             if mode == "warm":
@@ -261,43 +401,73 @@ def command_startup(args) -> int:
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                           start_new_session=True)
                 time.sleep(1)
-                # One untimed run brings up the prefix's services under the persistent server.
-                run_once(folder, env, display.name, stop_server=False)
+                # One untimed run of each brings up the prefix's services under the server.
+                for name in OUTSIDE_PROGRAMS:
+                    first_picture(args.probe, folder, env, name, stop_server=False)
             for run in range(args.runs):
-                elapsed = run_once(folder, env, display.name, stop_server=(mode == "cold"))
-                times[mode].append(elapsed)
-                log(f"{mode} run {run + 1}: first frame after {elapsed:.3f} s")
+                order = list(OUTSIDE_PROGRAMS) if run % 2 == 0 else list(reversed(OUTSIDE_PROGRAMS))
+                for name in order:
+                    elapsed = first_picture(args.probe, folder, env, name, stop_server=(mode == "cold"))
+                    times[(mode, name)].append(elapsed)
+                    log(f"{mode} run {run + 1} {name:8s}: first picture after {elapsed:.3f} s")
     finally:
         if server is not None:
             e2e.stop_wineserver(env)
             e2e.end_process(server)
         display.stop()
         shutil.rmtree(folder, ignore_errors=True)
-    for mode, values in times.items():
-        log(f"{mode}: median {statistics.median(values):.3f} s, min {min(values):.3f} s, "
-            f"max {max(values):.3f} s over {len(values)} runs")
-    return 0
+    log(f"load average after: {load_average()}")
+    log("")
+    log("process start (wine PROGRAM.exe) until its first picture is in the X server's framebuffer:")
+    met = True
+    for mode in ("cold", "warm"):
+        medians = {name: statistics.median(times[(mode, name)]) for name in OUTSIDE_PROGRAMS}
+        for name in OUTSIDE_PROGRAMS:
+            values = times[(mode, name)]
+            log(f"{mode} {name:8s}: median {medians[name]:.3f} s, min {min(values):.3f} s, "
+                f"max {max(values):.3f} s over {len(values)} runs")
+        ratio = medians["vantorel"] / medians["bare"]
+        met = met and ratio <= STARTUP_TARGET
+        log(f"{mode}: ratio of medians {ratio:.3f}  {'met' if ratio <= STARTUP_TARGET else 'NOT met'} "
+            f"(target {STARTUP_TARGET})")
+    return 0 if met else 1
 
 
-def run_once(folder: Path, env: dict, display: str, stop_server: bool) -> float:
-    """Seconds from spawning `wine Vantorel.exe` to the first frame-rate line on its console."""
-    started = time.monotonic()
-    program = e2e.ProgramRun(folder, display)
-    reader = ConsoleReader(program)
+def first_picture(probe: Path, folder: Path, env: dict, name: str, stop_server: bool) -> float:
+    """Seconds from spawning `wine PROGRAM.exe` to its first frame on the screen, timed by the
+    probe, which starts the program itself and reads one pixel of the framebuffer every 0.1 ms."""
+    e2e.xdotool(env, "mousemove", "800", "450")
+    arguments = [] if name == "vantorel" else ["--seconds", "3600"]
+    result = subprocess.run([str(probe), "launch", *map(str, FIRST_PICTURE_PIXEL), *map(str, CLEAR_COLOUR),
+                             "120", "--", "wine", OUTSIDE_PROGRAMS[name], *arguments],
+                            cwd=folder, env=env, capture_output=True, text=True, timeout=180)
+    match = re.search(r"first_picture (\d+\.\d+) s pid=(\d+)", result.stdout)
+    pid = re.search(r"pid=(\d+)", result.stdout)
     try:
-        while reader.last_frame_rate() is None:
-            if time.monotonic() - started > 120 or not program.is_running():
-                raise SystemExit("Vantorel showed no frame-rate line\n" + program.diagnostics())
-            time.sleep(0.01)
-        elapsed = time.monotonic() - started
-        code = quit_program(env, program)
-        if code != 0:
-            raise SystemExit(f"Vantorel ended with {code} after Escape")
+        if not match:
+            raise SystemExit(f"{name} showed no first picture: {result.stdout} {result.stderr}")
+        return float(match.group(1))
     finally:
-        program.stop()
+        if pid:
+            quit_by_escape(env, int(pid.group(1)))
         if stop_server:
             e2e.stop_wineserver(env)
-    return elapsed
+
+
+def quit_by_escape(env: dict, pid: int, timeout: float = 15) -> None:
+    """Escape to a program the probe started (not this script's child), then its process group
+    ended for good measure."""
+    window_id = e2e.first_window(env, "^Vantorel$")
+    if window_id:
+        e2e.xdotool(env, "key", "--window", window_id, "Escape")
+        e2e.xdotool(env, "key", "Escape")
+    deadline = time.monotonic() + timeout
+    while Path(f"/proc/{pid}").exists() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    try:
+        os.killpg(pid, 9)
+    except OSError:
+        pass
 
 
 # ----------------------------------------------------------------------------------------------
@@ -421,8 +591,18 @@ def main() -> int:
     fps.add_argument("--rounds", type=int, default=3)
     fps.add_argument("--seconds", type=float, default=10)
     fps.add_argument("--warmup", type=float, default=2)
+    graph = sub.add_parser("graph")
+    graph.add_argument("--rounds", type=int, default=4)
+    graph.add_argument("--seconds", type=float, default=10)
+    graph.add_argument("--warmup", type=float, default=2)
     startup = sub.add_parser("startup")
     startup.add_argument("--runs", type=int, default=5)
+    startup.add_argument("--probe", type=Path, required=True)
+    latency = sub.add_parser("latency")
+    latency.add_argument("--rounds", type=int, default=4)
+    latency.add_argument("--presses", type=int, default=10)
+    latency.add_argument("--seed", type=int, default=1)
+    latency.add_argument("--probe", type=Path, required=True)
     soak = sub.add_parser("soak")
     soak.add_argument("--seconds", type=float, default=600)
     soak.add_argument("--baseline", type=float, default=60)
@@ -432,7 +612,8 @@ def main() -> int:
     soak.add_argument("--debug", type=int, default=1)
     args = parser.parse_args()
     args.bin_dir, args.bench_dir = args.bin_dir.resolve(), args.bench_dir.resolve()
-    return {"fps": command_fps, "startup": command_startup, "soak": command_soak}[args.command](args)
+    return {"fps": command_fps, "graph": command_graph, "startup": command_startup,
+            "latency": command_latency, "soak": command_soak}[args.command](args)
 
 
 if __name__ == "__main__":

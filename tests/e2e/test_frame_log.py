@@ -1,7 +1,9 @@
 """End-to-end tests of the command line and the frame log, run against the real Vantorel.exe under
 Wine: --frame-log with --seconds ends the run by itself and leaves one row per presented frame,
-with keys and mouse motion sent during the run; a malformed option, a log file that cannot be
-created, a start-up failure with the log open and an unknown argument each give their outcome.
+with keys and mouse motion sent during the run; a length far below what the counter can time
+still ends the run, after its first frame; a malformed option, a log file that cannot be created,
+a log on a disk that fills during the run, a start-up failure with the log open and an unknown
+argument each give their outcome.
 
 What the log says is checked against Wine's own trace of the run, read from standard error: the
 dxgi channel prints one line per Present call and the rawinput channel one size query per raw-input
@@ -11,16 +13,20 @@ The messages read between two Present lines are the ones the second frame consum
 
 import csv
 import io
+import os
 import re
 import shutil
 import statistics
+import subprocess
+import tempfile
 import time
 import unittest
+from pathlib import Path
 
 from test_scene import BORDERLESS_800_600, HEIGHT, WIDTH, wait_for_first_frame
-from vantorel_e2e import VantorelTestCase, scaled, search_windows
+from vantorel_e2e import VantorelTestCase, scaled, search_windows, wait_until
 
-HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms"
+HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms"
 RUN_SECONDS = 5
 # A Present line and a raw-input size query, with the milliseconds of +timestamp in front.
 TRACE = ("timestamp", "dxgi", "rawinput")
@@ -36,8 +42,8 @@ SUMMARY_LINE = re.compile(
 
 
 def read_log(path):
-    """The header line and the rows of a frame log, each row a dict of numbers (latency None when
-    its field is empty)."""
+    """The header line and the rows of a frame log, each row a dict of numbers (latency and waited
+    None when their fields are empty)."""
     text = path.read_text(encoding="ascii")
     header, _, body = text.partition("\n")
     # A log read while the program runs may end in a row still being written.
@@ -52,6 +58,7 @@ def read_log(path):
             "work_ms": float(fields["work_ms"]),
             "inputs": int(fields["inputs"]),
             "latency": float(fields["input_to_present_ms"]) if fields["input_to_present_ms"] else None,
+            "waited": float(fields["waited_ms"]) if fields["waited_ms"] else None,
         })
     return header, rows
 
@@ -216,6 +223,23 @@ class CommandLineTest(VantorelTestCase):
         self.assertFalse((program.folder / "no-such-folder").exists())
         self.assertEqual(sorted(p.name for p in program.folder.iterdir()), ["Shaders", "Vantorel.exe", "config.ini"])
 
+    def test_a_length_below_one_counter_tick_ends_the_run_after_its_first_frame(self):
+        # Alone, as a user would give it: the program ends by itself.
+        program = self.start_program(config=BORDERLESS_800_600, args=["--seconds", "0.00000001"], message_boxes=True)
+        self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        self.assertEqual(program.message_boxes, [])
+        # With the log: the first frame reaches the length, the quit message is taken in the next
+        # pass, and that frame is still completed.
+        program = self.start_program(config=BORDERLESS_800_600,
+                                     args=["--frame-log", "frames.csv", "--seconds", "0.00000001"], message_boxes=True)
+        self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        self.assertEqual(program.message_boxes, [])
+        header, rows = read_log(program.folder / "frames.csv")
+        self.assertEqual(header, HEADER)
+        self.assertEqual([r["frame"] for r in rows], [0, 1])
+        summary = (program.folder / "frames.csv.summary.txt").read_text(encoding="ascii")
+        self.assertTrue(summary.startswith("Frame log: 2 frames in "), summary)
+
     def test_start_up_failure_with_the_log_open_still_ends_with_0(self):
         program = self.start_program(remove=["Shaders/plain.hlsl"], args=["--frame-log", "frames.csv"],
                                      message_boxes=True)
@@ -238,6 +262,83 @@ class CommandLineTest(VantorelTestCase):
         self.assertEqual(self.quit_with_escape(window), 0)
         self.assertEqual(sorted(p.name for p in program.folder.iterdir()), ["Shaders", "Vantorel.exe", "config.ini"])
 
+
+def mount_small_disk(test, kilobytes):
+    """A tmpfs of the given size, unmounted and removed when the test ends; the test is skipped
+    where mounting is not allowed (it needs CAP_SYS_ADMIN)."""
+    folder = Path(tempfile.mkdtemp(prefix="vantorel-small-disk-"))
+    test.addCleanup(os.rmdir, folder)
+    result = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={kilobytes}k", "tmpfs", str(folder)],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        test.skipTest(f"cannot mount a small file system here: {result.stderr.strip()}")
+    test.addCleanup(subprocess.run, ["umount", str(folder)], check=True)
+    return folder
+
+
+class FullDiskTest(VantorelTestCase):
+    """A log on a small file system with one page (4 KB) left, which the rows fill after about a
+    hundred frames; the summary then finds no room at all. The run goes on until the disk is full
+    and is then ended with Escape, so the test does not depend on the frame rate. Wine reaches the
+    file system as drive Z:, its view of the whole Unix tree."""
+
+    PAGE = 4096
+
+    def run_until_the_disk_is_full(self, debug):
+        disk = mount_small_disk(self, 16)
+        (disk / "filler").write_bytes(bytes(12 * 1024))
+        free = os.statvfs(disk)
+        self.assertEqual(free.f_bavail * free.f_frsize, self.PAGE)
+        log = "Z:" + str(disk / "frames.csv").replace("/", "\\")
+        config = {"display": dict(BORDERLESS_800_600["display"]), "game": {"Debug": int(debug)}}
+        program = self.start_program(config=config, args=["--frame-log", log], message_boxes=True)
+        window = self.find_main_window()
+        wait_for_first_frame(self, window)
+        # The write that meets the full disk puts in what fits: the file then holds the whole page.
+        csv_file = disk / "frames.csv"
+        wait_until(lambda: csv_file.exists() and csv_file.stat().st_size == self.PAGE, scaled(120),
+                   "the log to fill the disk")
+        self.assertTrue(program.is_running(), "a full disk must not end the run")
+        self.move_pointer_into(window)
+        self.key("Escape")
+        return program, disk, log
+
+    def expected_problems(self, log, separator="\n"):
+        """The report: the rows' failure, then the summary's. Whether the full disk is met by a
+        write or by the flush that follows depends on how much text the stream had buffered. The
+        reason is the C runtime's: the write that fills the disk is a short one, for which Wine's
+        runtime gave "Invalid argument" here; the summary's first write finds no room at all and
+        gets the disk-full error."""
+        step = "(a write|writing out the buffered text) failed"
+        return re.compile(
+            re.escape(f'Unable to write the frame log "{log}": ') + step + r" \([^)]+\)\." +
+            separator + re.escape("The file lacks rows from there on; the run itself went on.") + separator * 2 +
+            re.escape(f'Unable to write the frame log summary "{log}.summary.txt": ') + step +
+            re.escape(" (No space left on device)."))
+
+    def test_a_disk_that_fills_during_the_run_is_reported_in_a_box_at_the_end(self):
+        program, disk, log = self.run_until_the_disk_is_full(debug=False)
+        text = program.wait_for_message_box(scaled(60))
+        # Wine's trace cuts a long text after about two hundred characters: the box is matched
+        # as far as the trace shows it (the console test below sees the whole report).
+        full = self.expected_problems(log).pattern
+        shown = full[:full.index(re.escape("Unable to write the frame log summary"))]
+        self.assertRegex(text, "^" + shown + re.escape("Unable to write the frame log summ"))
+        program.close_message_box()
+        self.assertEqual(program.wait_for_exit(scaled(30)), 0)
+        self.assertEqual(program.message_boxes, [text])
+        # What reached the disk is the header and the first rows.
+        written = (disk / "frames.csv").read_text(encoding="ascii")
+        self.assertTrue(written.startswith(HEADER + "\n0,"), written[:200])
+
+    def test_with_debug_on_the_failure_goes_to_the_console(self):
+        program, _, log = self.run_until_the_disk_is_full(debug=True)
+        self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        self.assertEqual(program.message_boxes, [])
+        console = program.console_text
+        self.assertRegex(console.replace("\n", ""), self.expected_problems(log, separator=""))
+        # The summary itself still reaches the console, with the note that the file is incomplete.
+        self.assertIn("Frame log: the file could not be written in full.", console)
 
 if __name__ == "__main__":
     unittest.main()

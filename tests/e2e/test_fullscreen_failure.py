@@ -1,6 +1,7 @@
 """End-to-end test of a start-up that fails in full screen: once the device stage has made a
-full-screen swap chain, every way out takes it out of full-screen state before the process ends,
-a failed start-up included. The boxes and the exit code stay those of any failed start-up, and the
+full-screen swap chain, it leaves full screen before the first box is shown (a box behind the
+full-screen picture would wait for an answer nobody can give), so the process never ends in full
+screen. The boxes, their order and the exit code stay those of any failed start-up, and the
 display is left in the mode it had.
 
 Wine's dxgi trace channel shows the swap chain's full-screen state: "windowed 0" when it takes
@@ -30,7 +31,7 @@ def display_dimensions(env) -> str:
 
 class FullscreenFailedStartTest(VantorelTestCase):
 
-    def test_failed_shader_stage_in_full_screen_leaves_full_screen_before_the_end(self):
+    def test_failed_shader_stage_in_full_screen_leaves_full_screen_before_the_first_box(self):
         dimensions_before = display_dimensions(self.env)
         program = self.start_program(config={"display": {"Fullscreen": 1}, "game": {"Debug": 1}},
                                      remove=["Shaders/main.hlsl"], message_boxes=True, trace=["dxgi"])
@@ -45,8 +46,7 @@ class FullscreenFailedStartTest(VantorelTestCase):
         self.assertEqual(parse_message_boxes(program.stderr_text), [first, STAGE_SENTENCE])
         self.assertNotIn("Main loop terminated!", program.console_text)
 
-        # The swap chain took the screen at creation, before the first box, and gave it back
-        # after the last one.
+        # The swap chain took the screen at creation and gave it back before the first box.
         events = []
         for line in program.stderr_text.splitlines():
             state = WINDOWED_STATE.search(line)
@@ -54,7 +54,7 @@ class FullscreenFailedStartTest(VantorelTestCase):
                 events.append("windowed" if state.group(1) == "1" else "full screen")
             elif MESSAGE_BOX.search(line):
                 events.append("box")
-        self.assertEqual(events, ["full screen", "box", "box", "windowed"], program.diagnostics())
+        self.assertEqual(events, ["full screen", "windowed", "box", "box"], program.diagnostics())
         self.assertEqual(display_dimensions(self.env), dimensions_before)
 
 

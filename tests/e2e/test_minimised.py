@@ -1,6 +1,7 @@
 """End-to-end tests of a minimised Vantorel.exe under Wine: while the window is minimised the
 program waits for messages instead of drawing, so it uses next to no processor time; restored, it
-draws again at once; closed while minimised, it ends as usual.
+draws again at once; closed while minimised, it ends as usual. The wait is no frame: the frame log
+names it apart, no frame after it is long, and the scene after it is the one before.
 
 The window is minimised, restored and closed from another process under the same prefix, as the
 taskbar would (the test-only window_tool.exe). Processor time is read from /proc/<pid>/stat of
@@ -12,11 +13,17 @@ import time
 import unittest
 
 from test_frame_log import read_log
-from test_scene import (BORDERLESS_800_600, CLEAR, HEIGHT, PLAYER_Z, WHITE, WIDTH, project,
-                        wait_for_first_frame)
-from vantorel_e2e import VantorelTestCase, capture_window_timed, color_near, scaled, wait_until
+from test_scene import (BORDERLESS_800_600, CLEAR, HEIGHT, PLAYER_Z, SETTLE_SECONDS, TURNING_BOX_HEIGHT,
+                        WHITE, WIDTH, project, wait_for_first_frame)
+from vantorel_e2e import VantorelTestCase, capture_window_timed, color_near, save_png, scaled, wait_until
 
 MEASURE_SECONDS = 4.0
+MINIMISED_SECONDS = 5.0
+# What changes from frame to frame whatever the camera does: the box turning above the origin and
+# the performance overlay in the bottom-right corner (x, y, width, height in window pixels).
+_BOX_TOP = int(project((0, TURNING_BOX_HEIGHT + 0.35, 0))[1])
+_BOX_BOTTOM = int(project((0, TURNING_BOX_HEIGHT - 0.35, 0))[1]) + 1
+CHANGING_AREAS = [(WIDTH // 2 - 70, _BOX_TOP, 140, _BOX_BOTTOM - _BOX_TOP), (WIDTH - 280, HEIGHT - 250, 280, 250)]
 # Drawing as fast as it can, the program keeps as much of a core busy as the machine gives it; a
 # program waiting for messages wakes only for the odd message from Wine.
 MINIMISED_SHARE_LIMIT = 0.2
@@ -80,6 +87,68 @@ class MinimisedWindowTest(VantorelTestCase):
                    "a new frame after the restore")
         self.assertGreater(self.busy_share(program, pid)[1], 0, "no frames after the restore")
         self.assertEqual(self.quit_with_escape(restored), 0)
+
+    def test_five_seconds_minimised_are_a_wait_in_the_log_and_leave_the_scene_as_it_was(self):
+        self.move_pointer(WIDTH // 2, HEIGHT // 2)
+        # The raw-input trace shows any motion Wine itself sends while restoring.
+        program = self.start_program(config=BORDERLESS_800_600, args=["--frame-log", "frames.csv"],
+                                     trace=["rawinput"])
+        window = self.find_main_window()
+        wait_for_first_frame(self, window)
+        time.sleep(SETTLE_SECONDS + 1.0)  # the camera has glided to its goals
+        before, _ = capture_window_timed(self.env, window)
+        save_png(before, self.artifacts / "before-minimising.png")
+
+        self.run_window_tool("minimize")
+        self.assertEqual(self.run_window_tool("describe")["iconic"], "1")
+        time.sleep(MINIMISED_SECONDS)
+        self.run_window_tool("restore")
+        restored = self.find_main_window()
+        wait_for_first_frame(self, restored, timeout=10)
+        time.sleep(SETTLE_SECONDS)
+        after, _ = capture_window_timed(self.env, restored)
+        save_png(after, self.artifacts / "after-restoring.png")
+        self.assertEqual(self.quit_with_escape(restored), 0)
+
+        _, rows = read_log(program.folder / "frames.csv")
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        (self.artifacts / "frames.csv").write_bytes((program.folder / "frames.csv").read_bytes())
+        waits = [r for r in rows if r["waited"] is not None]
+        print(f"\n{len(rows)} frames; waits (ms): {[r['waited'] for r in waits]}; longest frame "
+              f"{max(r['frame_ms'] for r in rows):.1f} ms; inputs of the frame after the long wait: "
+              f"{[r['inputs'] for r in waits if r['waited'] >= 1000]}")
+        # The minimised time is one wait, named in the row of the first frame after it.
+        long_waits = [r for r in waits if r["waited"] >= 1000]
+        self.assertEqual(len(long_waits), 1, waits)
+        self.assertGreaterEqual(long_waits[0]["waited"], MINIMISED_SECONDS * 1000)
+        self.assertLess(long_waits[0]["waited"], (MINIMISED_SECONDS + 10) * 1000)
+        # Once the program has drawn its first ordinary frame (the first frames put the graphics to
+        # their first use, which takes seconds under llvmpipe on a busy machine), no frame lasts a
+        # second, the one after the wait included; the frames with the waits add up to the run.
+        first_ordinary = next(i for i, r in enumerate(rows) if r["frame_ms"] < 1000)
+        self.assertLess(first_ordinary, rows.index(long_waits[0]))
+        print(f"start-up frames of a second or more: {[r['frame_ms'] for r in rows[:first_ordinary]]}")
+        later = rows[first_ordinary:]
+        self.assertLess(max(r["frame_ms"] for r in later), 1000, [r for r in later if r["frame_ms"] >= 1000])
+        total = sum(r["frame_ms"] + (r["waited"] or 0) for r in rows)
+        self.assertAlmostEqual(total, rows[-1]["time_s"] * 1000, delta=0.002 * len(rows))
+        # The summary's frame times hold no wait either.
+        summary = (program.folder / "frames.csv.summary.txt").read_text(encoding="ascii")
+        seconds = float(summary.split(" frames in ")[1].split(" s,")[0])
+        self.assertLess(seconds, rows[-1]["time_s"] - MINIMISED_SECONDS, summary)
+
+        # With the mouse still, the scene after restoring is the one before minimising.
+        differing = self.differing_pixels(before, after)
+        self.assertEqual(differing, [], f"{len(differing)} pixels differ outside the changing areas")
+
+    @staticmethod
+    def differing_pixels(first, second):
+        """(x, y) of the pixels that differ between two window pictures, outside CHANGING_AREAS."""
+        def changing(x, y):
+            return any(left <= x < left + width and top <= y < top + height
+                       for left, top, width, height in CHANGING_AREAS)
+        return [(x, y) for y in range(first.height) for x in range(first.width)
+                if not changing(x, y) and first.pixel(x, y) != second.pixel(x, y)]
 
     def test_closing_the_minimised_window_ends_the_program_with_0(self):
         program, _, _ = self.start_scene()

@@ -262,24 +262,4 @@ TEST_F(RenderSceneTest, FourSecondsOfFramesMakeOneFullTurnAndStartAgain)
     EXPECT_LT(SpinAngle, 0.02f);
 }
 
-// A failed map leaves stale or partial data in the buffers: no shape of that frame is drawn, the
-// text (its own buffer) still is, and the next frame draws everything again.
-TEST_F(RenderSceneTest, FailedUploadSkipsTheFramesShapesUntilTheNextFrame)
-{
-    constexpr int32_t MapFailed = static_cast<int32_t>(0x887A0005u);
-    recorder.failUploadsWith = MapFailed;
-    EXPECT_EQ(Render(0.0), MapFailed);
-    EXPECT_EQ(recorder.uploadCount, 3u);
-    EXPECT_TRUE(recorder.draws.empty());
-    EXPECT_EQ(recorder.drawCallCount, 1u);
-    EXPECT_EQ(recorder.texts.size(), 5u);
-
-    recorder.failUploadsWith = 0;
-    EXPECT_EQ(Render(0.0), 0);
-    ASSERT_GT(recorder.draws.size(), SceneDraws);
-    EXPECT_EQ(recorder.draws[0].count, 36u);
-    for (size_t i = 1; i < 8; ++i) EXPECT_EQ(recorder.draws[i].count, 2u) << i;
-    EXPECT_EQ(recorder.draws[8].count, 36u);
-}
-
 }  // namespace

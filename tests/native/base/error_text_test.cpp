@@ -63,6 +63,14 @@ TEST(ErrorMessageTest, DetailedReportCarriesSystemTextAndUpperCaseHexCode)
     EXPECT_STREQ(buffer, L"Unable to create swapchain.\nError code: text (0x887A0001)");
 }
 
+TEST(ErrorMessageTest, LostDeviceNamesItsReasonLikeTheStartUpReports)
+{
+    wchar_t buffer[MessageTextLength];
+    // DXGI_ERROR_DEVICE_HUNG, as a removal reason.
+    ComposeErrorMessage(buffer, ErrorCode::DeviceLost, static_cast<ResultCode>(0x887A0006u), LfText);
+    EXPECT_STREQ(buffer, L"Graphics device lost! Program will now terminate.\nError code: Bad thing. (0x887A0006)");
+}
+
 TEST(ErrorMessageTest, StageSentenceStandsAlone)
 {
     wchar_t buffer[MessageTextLength];
@@ -95,7 +103,7 @@ TEST(ErrorMessageTest, EveryTableRowIsSentenceOrTwoConversionFormat)
             EXPECT_NE(s.find(L"\nError code: %s (0x%X)"), std::wstring::npos) << code;
         }
     }
-    EXPECT_EQ(listed, 30);
+    EXPECT_EQ(listed, 31);
 }
 
 TEST(ErrorMessageTest, OverlongSystemTextIsCutAt511Characters)

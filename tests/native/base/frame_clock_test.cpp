@@ -81,6 +81,58 @@ TEST_F(FrameClockTest, TwoTicksInOneMillisecondWhileCatchingUpKeepTheRateFinite)
     EXPECT_EQ(FrameClock.FrameTime, 0.0);
 }
 
+TEST_F(FrameClockTest, AWaitIsNeitherATimeStepNorPartOfTheFrameRate)
+{
+    // Half a second of 16 ms frames, five seconds of waiting, then 16 ms frames again: every step
+    // is 16 ms, and the first second closes as it would have without the wait, at 62.5.
+    for (int frame = 1; frame <= 31; ++frame) TickFrameClockAt(16.0 * frame);
+    ResumeFrameClockAfterWait(5000);
+    for (int frame = 32; frame <= 62; ++frame) {
+        TickFrameClockAt(5000 + 16.0 * frame);
+        EXPECT_DOUBLE_EQ(FrameClock.FrameTime, 0.016);
+        EXPECT_EQ(FrameClock.framesInInterval, frame);
+        EXPECT_EQ(FrameClock.maxFramesPerSecond, -1.0f);
+    }
+    TickFrameClockAt(5000 + 16.0 * 63);
+    EXPECT_EQ(FrameClock.framesPerSecond, 62.5f);
+    EXPECT_EQ(FrameClock.framesInInterval, 0);
+    EXPECT_EQ(FrameClock.intervalMark, 6000.0);
+}
+
+TEST_F(FrameClockTest, AWaitOfAFractionOfAMillisecondStillLeavesAnOrdinaryStep)
+{
+    // The wait is measured more finely than the clock reads: the step is what is left, whole
+    // milliseconds as always, and never the wait.
+    TickFrameClockAt(496);
+    ResumeFrameClockAfterWait(5227.9);
+    TickFrameClockAt(5740);
+    EXPECT_DOUBLE_EQ(FrameClock.FrameTime, 0.016);
+    // Measured a little longer than the clock saw it: no negative step, no long one.
+    ResumeFrameClockAfterWait(1000.6);
+    TickFrameClockAt(6740);
+    EXPECT_EQ(FrameClock.FrameTime, 0.0);
+}
+
+TEST_F(FrameClockTest, AWaitBeforeTheFirstFrameIsLeftOutOfTheStartUpStep)
+{
+    ResumeFrameClockAfterWait(3000);
+    TickFrameClockAt(4500);
+    EXPECT_DOUBLE_EQ(FrameClock.FrameTime, 1.5);
+    EXPECT_FLOAT_EQ(FrameClock.framesPerSecond, 1.0f - static_cast<float>(500.0 / 1500.0));
+    EXPECT_EQ(FrameClock.intervalMark, 4000.0);
+}
+
+TEST_F(FrameClockTest, NoWaitAtAllChangesNothing)
+{
+    TickFrameClockAt(100);
+    const FrameClockRecord before = FrameClock;
+    for (double waited : {0.0, -5.0, std::nan("")}) {
+        ResumeFrameClockAfterWait(waited);
+        EXPECT_EQ(FrameClock.currentReading, before.currentReading) << waited;
+        EXPECT_EQ(FrameClock.intervalMark, before.intervalMark) << waited;
+    }
+}
+
 TEST_F(FrameClockTest, TickReadsTheProcessClock)
 {
     const double before = static_cast<double>(std::clock());

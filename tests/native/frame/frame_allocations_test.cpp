@@ -1,8 +1,11 @@
 // A steady-state frame makes no heap allocation: after a warm-up frame, 1000 frames of input,
-// gameplay and drawing are run with every allocation counted, without and with the frame log.
+// gameplay and drawing are run with every allocation counted, without and with the frame log,
+// and with the frame-time graph.
 #include "allocation_counter.h"
-#include "base/frame_log.h"
-#include "base/frame_summary.h"
+#include "app/frame_log.h"
+#include "app/frame_time_history.h"
+#include "app/frame_summary.h"
+#include "native/app/frame_log_reader.h"
 #include "bench/scripted_frame.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +60,28 @@ TEST(FrameAllocations, SteadyStateFramesAllocateNothing)
     EXPECT_TRUE(goal.x != 0.0f || goal.z != -3.0f) << goal.x << ", " << goal.z;
 }
 
+// The same with the frame-time graph on: the ring wraps several times over the frames, and a
+// second of frames closes every 60 of them.
+TEST(FrameAllocations, SteadyStateFramesWithTheFrameTimeGraphAllocateNothing)
+{
+    ScriptedFrame frame;
+    Settings.FrameTimeGraph = true;
+    frame.Run();  // warm-up
+    const uint32_t textsBefore = frame.recorder.textCount;
+
+    StartCountingAllocations();
+    for (int i = 0; i < SteadyFrames; ++i) frame.Run();
+    const AllocationTally tally = StopCountingAllocations();
+    Settings = SettingsRecord{};
+
+    EXPECT_EQ(tally.newCalls, 0u) << tally.newBytes << " bytes through operator new";
+    if (tally.mallocCounted) EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations";
+    // The frames drew the graph and its line: six text lines each, a full ring, figures shown.
+    EXPECT_EQ(frame.recorder.textCount - textsBefore, static_cast<uint32_t>(6 * SteadyFrames));
+    EXPECT_EQ(FrameTimeHistory.count, FrameTimeHistoryRecord::Capacity);
+    EXPECT_NEAR(FrameTimeHistory.worstMilliseconds, scripted_frame::FrameMilliseconds, 0.005);
+}
+
 // The frame log's counter runs at a million ticks per second, driven by the fake clock.
 constexpr int64_t TicksPerSecond = 1000000;
 int64_t FakeTicks()
@@ -64,11 +89,11 @@ int64_t FakeTicks()
     return static_cast<int64_t>(scripted_frame::FakePlatform::milliseconds * 1000.0);
 }
 
-// One scripted frame with the main loop's frame-log notes where the loop takes them: an arrival
-// for every raw-input message of the drain, the start of the work, and Present around nothing.
+// One scripted frame with the main loop's frame-log notes where the loop takes them: a stamp
+// for every raw-input message taken in the drain, the start of the work, and Present around nothing.
 void RunLoggedFrame(ScriptedFrame& frame, const std::vector<scripted_frame::RawRecord>& input)
 {
-    for (std::size_t i = 0; i < input.size(); ++i) NoteRawInputArrival(FakeTicks() + static_cast<int64_t>(i));
+    for (std::size_t i = 0; i < input.size(); ++i) NoteRawInputTakenFromQueue(FakeTicks() + static_cast<int64_t>(i));
     ScriptedFrame::FeedInput(input);
     NoteFrameWorkStart(FakeTicks() + 100);
     frame.UpdateAndRender();

@@ -1,8 +1,10 @@
 // The frame's draw list: merging consecutive elements of one state into one draw while keeping the
 // painter's order, text lines in order, a frame that does not fit refused whole, and the shape of
-// the whole scripted frame (buffer writes and draws) at several window sizes.
+// the whole scripted frame (buffer writes and draws) at several window sizes, with and without
+// the frame-time graph.
 #include "gfx/draw_list.h"
 
+#include "app/frame_time_history.h"
 #include "base/settings.h"
 #include "bench/scripted_frame.h"
 #include "gfx/recording_draw_target.h"
@@ -102,6 +104,29 @@ TEST_F(DrawListTest, ElementsShareACameraSlotForTheSameViewAndProjection)
     EXPECT_EQ(list.Constants().view[1].r[2].w, 3.0f);
 }
 
+// The command array decides on its own whether a new run fits: an element refused for another
+// reason opens no command, and one refused for want of a command changes nothing.
+TEST_F(DrawListTest, ARefusedElementLeavesTheCommandsAsTheyWere)
+{
+    ASSERT_TRUE(AddTriangle(list));
+    static ColorVertex many[DrawList::MaxVertices];
+    EXPECT_FALSE(list.AddElement(Topology::LineList, many, DrawList::MaxVertices, LineIndices, 2,
+                                 MatrixIdentity(), MatrixIdentity(), MatrixIdentity(), Red));
+    EXPECT_EQ(list.CommandCount(), 1u);
+
+    list.Reset();
+    // Runs of triangles and lines in turn, a line run last.
+    for (uint32_t i = 0; i < DrawList::MaxCommands; ++i) ASSERT_TRUE(i % 2 ? AddLine(list) : AddTriangle(list));
+    const uint32_t indices = list.IndexCount();
+    EXPECT_TRUE(AddLine(list));  // joins the last run, a line run: no new command needed
+    EXPECT_FALSE(AddTriangle(list));
+    EXPECT_FALSE(list.AddText(L"x", 10, 0, 0, 0xFFFFFFFF, 0));
+    EXPECT_EQ(list.CommandCount(), DrawList::MaxCommands);
+    EXPECT_EQ(list.IndexCount(), indices + 2);
+    EXPECT_EQ(list.TextCount(), 0u);
+    EXPECT_TRUE(list.Overflowed());
+}
+
 struct OverflowCase {
     const char* name;
     void (*fill)(DrawList& list);
@@ -120,6 +145,8 @@ TEST_P(DrawListOverflow, RefusesTheWholeFrame)
     EXPECT_TRUE(list.Overflowed());
     EXPECT_LE(list.VertexCount(), DrawList::MaxVertices);
     EXPECT_LE(list.IndexCount(), DrawList::MaxIndices);
+    EXPECT_LE(list.CommandCount(), DrawList::MaxCommands);
+    EXPECT_LE(list.TextCount(), DrawList::MaxTextLines);
     EXPECT_EQ(SubmitDrawList(list, recorder), DrawListOverflowResult);
     EXPECT_EQ(recorder.uploadCount, 0u);
     EXPECT_EQ(recorder.drawCallCount, 0u);
@@ -162,12 +189,74 @@ INSTANTIATE_TEST_SUITE_P(
                              else AddLine(l);
                          }
                      }},
+        // A text line needs a command of its own after shapes, just as a change of state does.
+        OverflowCase{"CommandsTakenByText",
+                     [](DrawList& l) {
+                         for (uint32_t i = 0; i <= DrawList::MaxCommands; ++i) {
+                             if (i % 2) AddTriangle(l);
+                             else l.AddText(L"x", 10, 0, 0, 0xFFFFFFFF, 0);
+                         }
+                     }},
         OverflowCase{"TextLines",
                      [](DrawList& l) {
                          for (uint32_t i = 0; i <= DrawList::MaxTextLines; ++i)
                              l.AddText(L"x", 10, 0, 0, 0xFFFFFFFF, 0);
                      }}),
     [](const testing::TestParamInfo<OverflowCase>& info) { return info.param.name; });
+
+// Each of the four buffer writes of a frame fails alone, then all of them: stale or partial
+// shapes would show garbage, so a failed vertex, index or constant upload skips every shape draw
+// of the frame while the text (its own buffer) still draws; a failed text write costs only the
+// text. The result is the first failure's code, and the next frame draws everything again.
+struct WriteFailureCase {
+    const char* name;
+    RecordingDrawTarget::WriteFailures failures;
+    int32_t expectedResult;
+    bool shapesDrawn;
+    bool textDrawn;
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class DrawListWriteFailure : public DrawListTest, public testing::WithParamInterface<WriteFailureCase> {};
+
+constexpr int32_t VertexFailed = static_cast<int32_t>(0x887A0005u);  // DXGI_ERROR_DEVICE_REMOVED
+constexpr int32_t IndexFailed = static_cast<int32_t>(0x80004005u);   // E_FAIL
+constexpr int32_t ConstantFailed = static_cast<int32_t>(0x8007000Eu);  // E_OUTOFMEMORY
+constexpr int32_t TextFailed = static_cast<int32_t>(0x887A0001u);    // DXGI_ERROR_INVALID_CALL
+
+TEST_P(DrawListWriteFailure, SkipsOnlyTheDrawsThatNeedTheFailedBuffer)
+{
+    const WriteFailureCase& c = GetParam();
+    // Shapes before and after a text line, in two states.
+    ASSERT_TRUE(AddTriangle(list));
+    ASSERT_TRUE(AddLine(list));
+    ASSERT_TRUE(list.AddText(L"FPS", 10, 1, 2, 0xFFFFFFFF, 0));
+    ASSERT_TRUE(AddTriangle(list));
+
+    recorder.failWrites = c.failures;
+    EXPECT_EQ(SubmitDrawList(list, recorder), c.expectedResult);
+    // All three uploads are tried: one failing does not hide another.
+    EXPECT_EQ(recorder.uploadCount, 3u);
+    EXPECT_EQ(recorder.draws.size(), c.shapesDrawn ? 3u : 0u);
+    EXPECT_EQ(recorder.texts.size(), c.textDrawn ? 1u : 0u);
+
+    recorder.Clear();
+    recorder.failWrites = {};
+    EXPECT_EQ(SubmitDrawList(list, recorder), 0);
+    EXPECT_EQ(recorder.draws.size(), 3u);
+    EXPECT_EQ(recorder.texts.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachBuffer, DrawListWriteFailure,
+    testing::Values(WriteFailureCase{"Vertex", {VertexFailed, 0, 0, 0}, VertexFailed, false, true},
+                    WriteFailureCase{"Index", {0, IndexFailed, 0, 0}, IndexFailed, false, true},
+                    WriteFailureCase{"Constant", {0, 0, ConstantFailed, 0}, ConstantFailed, false, true},
+                    WriteFailureCase{"Text", {0, 0, 0, TextFailed}, TextFailed, true, false},
+                    WriteFailureCase{"AllFour", {VertexFailed, IndexFailed, ConstantFailed, TextFailed},
+                                     VertexFailed, false, false}),
+    [](const testing::TestParamInfo<WriteFailureCase>& info) { return info.param.name; });
 
 TEST_F(DrawListTest, LongTextIsCutToTheLineLength)
 {
@@ -209,6 +298,43 @@ TEST(FrameShape, AFewBufferWritesAndDrawsAtAnyWindowSize)
         EXPECT_EQ(frame.list.CameraCount(), 2u);
         EXPECT_EQ(frame.list.CommandCount(), 7u);
     }
+}
+
+// The same with the frame-time graph on: the graph and its text line join the overlay's runs, so
+// the frame stays within the same budget. Before the last frame the ring is filled with frames
+// beyond the scale, the largest graph there is (every slot a frame, every frame with a marker).
+TEST(FrameShape, WithTheFrameTimeGraphStillAFewBufferWritesAndDraws)
+{
+    const int sizes[][2] = {{800, 600}, {1600, 900}, {320, 200}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+        scripted_frame::ScriptedFrame frame;
+        Settings.WindowWidth = size[0];
+        Settings.WindowHeight = size[1];
+        Settings.FrameTimeGraph = true;
+        DeriveWindowValues(Settings);
+        BuildSceneMatrices(Settings.WindowWidth, Settings.WindowHeight, Settings.AspectRatio);
+        frame.recorder.keepSnapshots = true;
+        for (int i = 0; i < 20; ++i) {
+            if (i == 19)
+                for (uint32_t k = 0; k < FrameTimeHistoryRecord::Capacity; ++k) AddFrameTime(FrameTimeHistory, 51.0);
+            frame.recorder.Clear();
+            frame.Run();
+            ASSERT_EQ(frame.lastSubmit, 0) << "frame " << i;
+            EXPECT_LE(frame.recorder.BufferWrites(), 4u) << "frame " << i;
+            EXPECT_LE(frame.recorder.drawCallCount, 16u) << "frame " << i;
+        }
+        // The graph's shade, guides, line, markers and outline, and its text line.
+        EXPECT_EQ(frame.recorder.draws.size(), 247u);
+        EXPECT_EQ(frame.recorder.texts.size(), 6u);
+        EXPECT_EQ(frame.recorder.textBatchCount, 1u);
+        EXPECT_EQ(frame.list.ElementCount(), 247u);
+        EXPECT_EQ(frame.list.VertexCount(), 908u + 984u);
+        EXPECT_EQ(frame.list.IndexCount(), 1538u + 1232u);
+        EXPECT_EQ(frame.list.CameraCount(), 2u);
+        EXPECT_EQ(frame.list.CommandCount(), 9u);
+    }
+    Settings = SettingsRecord{};
 }
 
 }  // namespace

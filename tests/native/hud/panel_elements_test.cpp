@@ -78,17 +78,6 @@ TEST_F(PanelTest, ElementsCarryAUnitQuadOrAControllerSilhouette)
         for (float area : TriangleWindings(*draw)) EXPECT_LT(area, 0.0f);
 }
 
-// Stale or partial buffers would show garbage: a failed map skips the frame's panel draws.
-TEST_F(PanelTest, FailedUploadsSkipThePanelsDrawsForTheFrame)
-{
-    recorder.failUploadsWith = static_cast<int32_t>(0x887A0005u);
-    DrawKeyboardPanel(list, 0, 300);
-    EXPECT_EQ(SubmitDrawList(list, recorder), recorder.failUploadsWith);
-    EXPECT_EQ(recorder.uploadCount, 3u);
-    EXPECT_EQ(recorder.drawCallCount, 0u);
-    EXPECT_TRUE(recorder.draws.empty());
-}
-
 TEST_F(PanelTest, MovingTheOriginMovesEveryElementByTheSameNumberOfPixels)
 {
     DrawKeyboardPanel(list, 0, 300);

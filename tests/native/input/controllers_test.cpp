@@ -199,6 +199,80 @@ TEST_F(ControllerTest, HidMessagePollsAllFourControllersInOrder)
     }
 }
 
+// One report of a game pad every millisecond from `start` on, `count` of them.
+void StreamReports(int32_t start, int count)
+{
+    for (int report = 0; report < count; ++report) {
+        ScriptedClock::now = start + report;
+        raw_bytes::Feed(raw_bytes::Hid());
+    }
+}
+
+TEST_F(ControllerTest, APadStreamingReportsIsReadEveryTimeAndEmptyIndicesAtMostOnceASecond)
+{
+    PadState pad;
+    pad.wButtons = 0x1000;
+    PlugController(0, pad);
+    ScriptedClock::now = 500;
+    ProbeControllers();
+    // A second of a pad that reports at 1000 Hz, half a second after start-up.
+    StreamReports(1000, 1000);
+    EXPECT_EQ(ScriptedControllers::reads[0], 1 + 1000);
+    for (int index = 1; index < ControllerCount; ++index) {
+        SCOPED_TRACE(index);
+        // The probe, and one read once its second had passed.
+        EXPECT_EQ(ScriptedControllers::reads[index], 2);
+        EXPECT_EQ(Controllers[index].connected, 0);
+    }
+    EXPECT_EQ(Controllers[0][ASlot].state, ControlState::Pressed);
+}
+
+TEST_F(ControllerTest, APadPluggedInLaterShowsWithinASecond)
+{
+    ScriptedClock::now = 0;
+    ProbeControllers();
+    StreamReports(0, 2001);  // the empty index is asked at 0 (the probe), 1000 and 2000
+    // Plugged in just after its index was last asked: the longest it can stay unseen.
+    const int asked = ScriptedControllers::reads[2];
+    EXPECT_EQ(asked, 3);
+    PadState pad;
+    pad.wButtons = 0x2000;
+    PlugController(2, pad);
+    int32_t seenAt = -1;
+    for (int32_t t = 2001; t < 4000 && seenAt < 0; ++t) {
+        StreamReports(t, 1);
+        if (Controllers[2].connected) seenAt = t;
+    }
+    ASSERT_GE(seenAt, 0);
+    EXPECT_LT(seenAt - 2001, 1000);
+    EXPECT_EQ(ScriptedControllers::reads[2], asked + 1);
+    EXPECT_EQ(Controllers[2][BSlot].state, ControlState::Pressed);
+    // From then on it is read on every report.
+    StreamReports(seenAt + 1, 10);
+    EXPECT_EQ(ScriptedControllers::reads[2], asked + 11);
+}
+
+TEST_F(ControllerTest, APadUnpluggedIsLetGoAtOnceAndThenAskedOnceASecond)
+{
+    PlugController(1, Sticks(20000, 0, 0, 0));
+    StreamReports(100, 10);
+    ASSERT_EQ(Controllers[1].connected, 1);
+    ASSERT_NE(Controllers[1].leftStickX.change, 0.0f);
+
+    ScriptedControllers::present[1] = false;
+    const int before = ScriptedControllers::reads[1];
+    StreamReports(110, 1);
+    // As ever: the next report finds it gone and it stops moving anything.
+    EXPECT_EQ(ScriptedControllers::reads[1], before + 1);
+    EXPECT_EQ(Controllers[1].connected, 0);
+    EXPECT_EQ(Controllers[1].leftStickX.change, 0.0f);
+    // Then it rests like any empty index.
+    StreamReports(111, 999);
+    EXPECT_EQ(ScriptedControllers::reads[1], before + 1);
+    StreamReports(1110, 1);
+    EXPECT_EQ(ScriptedControllers::reads[1], before + 2);
+}
+
 TEST_F(ControllerTest, ProbeRecordsWhichIndicesAnswerWithoutTouchingPadState)
 {
     PadState pad;

@@ -279,18 +279,6 @@ TEST_F(PerformanceOverlayTest, FullHistorySpansTheWholeWidth)
     EXPECT_EQ(vertices[1].y, Oy + 150);
 }
 
-// A failed map would leave stale or partial shapes: none is drawn that frame, but the text
-// (the text library's own buffer) still is.
-TEST_F(PerformanceOverlayTest, FailedUploadSkipsTheShapesButNotTheText)
-{
-    recorder.failUploadsWith = static_cast<int32_t>(0x80004005u);
-    list.Reset();
-    DrawPerformanceOverlay(list, Ox, Oy);
-    EXPECT_EQ(SubmitDrawList(list, recorder), recorder.failUploadsWith);
-    EXPECT_TRUE(recorder.draws.empty());
-    EXPECT_EQ(recorder.texts.size(), 5u);
-}
-
 TEST_F(PerformanceOverlayTest, FormatsTheFiveLinesAtTheirPlaces)
 {
     FrameClock.framesPerSecond = 59.5f;

@@ -1,10 +1,17 @@
 // The main loop's queue drain: the quit message's own code is kept although later messages of the
-// same pass are still taken.
+// same pass are still taken. Its wait while nothing can be seen: minimised until a message comes,
+// covered until a message comes or the next check whether it can be seen again, and how long the
+// loop waited in all.
 #include "app/message_queue_win32.h"
 
+#include "gfx/swap_chain_win32.h"
+
 #include <windows.h>
+#include <dxgi.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -27,6 +34,125 @@ TEST(DrainMessagesTest, WithoutAQuitMessageTheLoopGoesOnAndTheCodeIsUntouched)
     int quitCode = 42;
     EXPECT_TRUE(DrainMessages(true, quitCode));
     EXPECT_EQ(quitCode, 42);
+}
+
+// Present as the wait's test scripts it: answers `answer` and notes the flags of every call.
+struct ScriptedPresent {
+    static inline HRESULT answer = DXGI_STATUS_OCCLUDED;
+    static inline std::vector<UINT> flags;
+    static HRESULT Present(UINT, UINT presentFlags)
+    {
+        flags.push_back(presentFlags);
+        return answer;
+    }
+};
+
+// Handles everything queued, so that nothing (a paint included) wakes the next wait early.
+void EmptyQueue()
+{
+    MSG message = {};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+class WaitWhileHiddenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedPresent = PresentSwapChain;
+        PresentSwapChain = ScriptedPresent::Present;
+        ScriptedPresent::answer = DXGI_STATUS_OCCLUDED;
+        ScriptedPresent::flags.clear();
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"VantorelWaitTest";
+        RegisterClassW(&windowClass);
+        window = CreateWindowExW(0, L"VantorelWaitTest", L"wait test", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr,
+                                 nullptr, windowClass.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
+        EmptyQueue();
+    }
+    void TearDown() override
+    {
+        PresentSwapChain = savedPresent;
+        DestroyWindow(window);
+        EmptyQueue();
+    }
+
+    HWND window = nullptr;
+    PresentFunction savedPresent = nullptr;
+};
+
+TEST_F(WaitWhileHiddenTest, AWindowOnScreenDrawsAtOnceWithoutAsking)
+{
+    bool occluded = false;
+    LoopWait wait;
+    EXPECT_FALSE(WaitWhileHidden(window, occluded, wait));
+    EXPECT_FALSE(wait.waited);
+    EXPECT_TRUE(ScriptedPresent::flags.empty());
+}
+
+TEST_F(WaitWhileHiddenTest, ACoveredWindowChecksAboutTenTimesASecondWhileNothingArrives)
+{
+    bool occluded = true;
+    LoopWait wait;
+    EXPECT_TRUE(WaitWhileHidden(window, occluded, wait));
+    EXPECT_TRUE(occluded);
+    EXPECT_EQ(ScriptedPresent::flags, std::vector<UINT>{DXGI_PRESENT_TEST});
+    ASSERT_TRUE(wait.waited);
+    // Slept until the check's time was up: bounded, and not a spin.
+    EXPECT_GE(wait.Milliseconds(), OccludedCheckMilliseconds * 0.9);
+    EXPECT_LT(wait.Milliseconds(), 2000.0);
+}
+
+TEST_F(WaitWhileHiddenTest, ACoveredWindowWakesForAMessageSoEscapeStillWorks)
+{
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+    bool occluded = true;
+    LoopWait wait;
+    EXPECT_TRUE(WaitWhileHidden(window, occluded, wait));
+    EXPECT_LT(wait.Milliseconds(), static_cast<double>(OccludedCheckMilliseconds));
+    MSG message = {};
+    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_APP, WM_APP, PM_REMOVE));  // left for the drain
+}
+
+TEST_F(WaitWhileHiddenTest, AWindowSeenAgainDrawsAtOnce)
+{
+    ScriptedPresent::answer = S_OK;
+    bool occluded = true;
+    LoopWait wait;
+    EXPECT_FALSE(WaitWhileHidden(window, occluded, wait));
+    EXPECT_FALSE(occluded);
+    EXPECT_FALSE(wait.waited);
+    EXPECT_EQ(ScriptedPresent::flags, std::vector<UINT>{DXGI_PRESENT_TEST});
+}
+
+TEST_F(WaitWhileHiddenTest, AMinimisedWindowSleepsUntilAMessageWithoutAsking)
+{
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window));
+    EmptyQueue();
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+    bool occluded = true;
+    LoopWait wait;
+    EXPECT_TRUE(WaitWhileHidden(window, occluded, wait));
+    EXPECT_TRUE(wait.waited);
+    EXPECT_TRUE(ScriptedPresent::flags.empty());
+}
+
+TEST_F(WaitWhileHiddenTest, WaitsOneAfterAnotherAreOneWaitFromTheFirstStartToTheLastEnd)
+{
+    bool occluded = true;
+    LoopWait wait;
+    ASSERT_TRUE(WaitWhileHidden(window, occluded, wait));
+    const LoopWait first = wait;
+    ASSERT_TRUE(WaitWhileHidden(window, occluded, wait));
+    EXPECT_EQ(wait.firstStart, first.firstStart);
+    EXPECT_GT(wait.lastEnd, first.lastEnd);
+    EXPECT_GE(wait.Milliseconds(), 2 * OccludedCheckMilliseconds * 0.9);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    EXPECT_EQ(wait.ticksPerSecond, frequency.QuadPart);
 }
 
 }  // namespace

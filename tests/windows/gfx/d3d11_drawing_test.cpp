@@ -59,7 +59,7 @@ protected:
         GraphicsDevice.device = gpu->device;
         GraphicsDevice.context = gpu->context;
         gpu->BindStates();
-        BindSceneBuffers(gpu->context.Get(), *buffers);
+        // Nothing is bound here: the draw target binds the buffers itself for every run of draws.
 
         target = std::make_unique<D3D11DrawTarget>(D3D11DrawTargetParts{
             gpu->context, buffers->vertexBuffer, buffers->indexBuffer, buffers->constantBuffer,

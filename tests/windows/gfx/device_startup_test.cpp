@@ -99,9 +99,20 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
         EXPECT_EQ(bind, description.BindFlags);
     }
 
-    // A frame: the text library leaves its own buffers bound; the frame's start binds ours again.
+    // A frame through the program's own draw target. The text library leaves its own buffers
+    // bound and the frame's start binds none: the submit binds ours for its draws.
     gd.context->IASetIndexBuffer(nullptr, DXGI_FORMAT_R16_UINT, 0);
+    ID3D11Buffer* const noBuffer = nullptr;
+    const UINT noStride = 0, noOffset = 0;
+    gd.context->IASetVertexBuffers(0, 1, &noBuffer, &noStride, &noOffset);
     ASSERT_EQ(0, BeginFrame());
+    static DrawList list;
+    list.Reset();
+    list.SetProgram(ShaderProgramId::Plain);
+    list.SetDepthTest(false);
+    FillRect(list, 20, 20, 50, 50, Color{1, 1, 0, 1}, Color{1, 1, 1, 1});
+    EXPECT_EQ(0, SubmitFrame(list));
+
     ComPtr<ID3D11Buffer> indexBuffer;
     DXGI_FORMAT indexFormat{};
     UINT indexOffset = 1;
@@ -112,16 +123,8 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     UINT stride = 0, offset = 1;
     gd.context->IAGetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
     EXPECT_EQ(SceneBuffers.vertexBuffer.Get(), vertexBuffer.Get());
-    EXPECT_EQ(116u, stride);
+    EXPECT_EQ(sizeof(ElementVertex), stride);
     EXPECT_EQ(0u, offset);
-
-    // A frame through the program's own draw target.
-    static DrawList list;
-    list.Reset();
-    list.SetProgram(ShaderProgramId::Plain);
-    list.SetDepthTest(false);
-    FillRect(list, 20, 20, 50, 50, Color{1, 1, 0, 1}, Color{1, 1, 1, 1});
-    EXPECT_EQ(0, SubmitFrame(list));
 
     ComPtr<ID3D11Texture2D> backBuffer;
     ASSERT_EQ(S_OK, gd.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), &backBuffer));

@@ -128,7 +128,6 @@ protected:
             return;
         }
 
-        BindSceneBuffers(context, buffers);
         context->OMSetRenderTargets(1, renderTarget.GetAddressOf(), nullptr);
         context->RSSetState(GraphicsDevice.rasterizerState.Get());
         const D3D11_VIEWPORT viewport = WindowViewport(Width, Height);

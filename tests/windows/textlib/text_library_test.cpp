@@ -134,7 +134,8 @@ protected:
                                            uint32_t flags = 0)
     {
         target->Clear(Black);
-        font.DrawString(target->context.Get(), text, size, x, y, color, flags);
+        font.QueueString(target->context.Get(), text, size, x, y, color, flags);
+        EXPECT_EQ(font.DrawQueued(target->context.Get()), S_OK);
         return target->Read();
     }
 
@@ -270,7 +271,8 @@ TEST_F(TextLibraryTest, BlendsWithStraightAlpha)
     const float blue[4] = {0, 0, 1, 1};
     auto brightestRed = [&](uint32_t color) {
         target->Clear(blue);
-        courier->DrawString(target->context.Get(), L"M", 48.0f, 100.0f, 10.0f, color, 0);
+        courier->QueueString(target->context.Get(), L"M", 48.0f, 100.0f, 10.0f, color, 0);
+        courier->DrawQueued(target->context.Get());
         uint32_t best = 0;
         for (uint32_t p : target->Read())
             if ((p & 0xFF) > (best & 0xFF)) best = p;
@@ -284,7 +286,9 @@ TEST_F(TextLibraryTest, BlendsWithStraightAlpha)
     EXPECT_NEAR(static_cast<int>((half >> 16) & 0xFF), 127, 2);
 }
 
-TEST_F(TextLibraryTest, LeavesItsStateBoundUnlessAskedToRestore)
+// The frame binds its own state again after the text (every run of shape draws binds all it
+// reads): the library leaves its own bound.
+TEST_F(TextLibraryTest, LeavesItsStateBound)
 {
     D3D11_BLEND_DESC desc{};
     desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
@@ -306,11 +310,8 @@ TEST_F(TextLibraryTest, LeavesItsStateBoundUnlessAskedToRestore)
     ID3D11ShaderResourceView* none = nullptr;
     context->PSSetShaderResources(0, 1, &none);
 
-    courier->DrawString(context, L"restore", 10.0f, 5.0f, 5.0f, OpaqueWhite, textlib::TextRestoreState);
-    EXPECT_EQ(boundBlend().Get(), callersBlend.Get());
-    EXPECT_EQ(boundResource().Get(), nullptr);
-
-    courier->DrawString(context, L"leave", 10.0f, 5.0f, 5.0f, OpaqueWhite, 0);
+    courier->QueueString(context, L"leave", 10.0f, 5.0f, 5.0f, OpaqueWhite, 0);
+    EXPECT_EQ(courier->DrawQueued(context), S_OK);
     EXPECT_NE(boundBlend().Get(), callersBlend.Get());
     EXPECT_NE(boundResource().Get(), nullptr);
 }
@@ -335,8 +336,9 @@ TEST_F(TextLibraryTest, ProgramFontsDrawTheOverlayTextUntilReleased)
     EXPECT_NE(FontObjects.arial, nullptr);
     EXPECT_NE(FontObjects.courier, nullptr);
 
+    TextLine line{L"CPU usage: 3%", 10.0f, 20.0f, 20.0f, OpaqueWhite, 0};
     target->Clear(Black);
-    DrawOverlayString(L"CPU usage: 3%", 10.0f, 20.0f, 20.0f, OpaqueWhite, 0);
+    EXPECT_EQ(DrawOverlayLines(&line, 1), S_OK);
     EXPECT_GT(FindInk(target->Read()).pixels, 30);
 
     ReleaseFonts();
@@ -344,7 +346,7 @@ TEST_F(TextLibraryTest, ProgramFontsDrawTheOverlayTextUntilReleased)
     EXPECT_EQ(FontObjects.arial, nullptr);
     EXPECT_EQ(FontObjects.courier, nullptr);
     target->Clear(Black);
-    DrawOverlayString(L"CPU usage: 3%", 10.0f, 20.0f, 20.0f, OpaqueWhite, 0);
+    EXPECT_EQ(DrawOverlayLines(&line, 1), S_OK);
     EXPECT_EQ(FindInk(target->Read()).pixels, 0);
     GraphicsDevice.device.Reset();
     GraphicsDevice.context.Reset();

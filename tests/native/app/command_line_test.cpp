@@ -1,6 +1,6 @@
 // The command line: the two options in both spellings, unknown arguments ignored, and a clear
 // message for every malformed value, from a table of cases.
-#include "base/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,9 @@ const CommandLineCase Cases[] = {
     {"SecondsFractionOnly", {L"--seconds", L".5"}, L"", 0.5, L""},
     {"SecondsTrailingPoint", {L"--seconds", L"3."}, L"", 3, L""},
     {"SecondsAtTheLimit", {L"--seconds", L"1000000"}, L"", 1000000, L""},
+    // Far below a tick of any counter: accepted, and the run ends after its first frame.
+    {"SecondsBelowOneTick", {L"--seconds", L"0.00000001"}, L"", 0.00000001, L""},
+    {"SecondsSmallestWritable", {L"--seconds=0.000000000000000000000000000001"}, L"", 1e-30, L""},
     {"BothAmongUnknown", {L"-x", L"--frame-log", L"a.csv", L"/q", L"--seconds", L"3", L"--bogus"}, L"a.csv", 3, L""},
     {"UnknownOnly", {L"--bogus", L"7", L"--frame-logs", L"x", L"-seconds", L"abc", L"--Seconds"}, L"", 0, L""},
     {"LastValueWins", {L"--seconds", L"5", L"--frame-log", L"a", L"--seconds=7", L"--frame-log", L"b"}, L"b", 7, L""},

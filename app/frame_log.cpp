@@ -1,8 +1,9 @@
 // The frame log's bookkeeping, its row text and its background writer (see frame_log.h).
 // Portable.
-#include "base/frame_log.h"
+#include "app/frame_log.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -37,8 +38,9 @@ struct LogWriter {
     bool started = false;   // guarded by mutex
     bool stopping = false;  // guarded by mutex
     std::atomic<bool> open{false};
-    std::atomic<bool> failed{false};
-    char text[RowsPerWrite * MaxFrameLogRowText];  // the writer thread's, or the closer's after the join
+    // The writer thread's, or the closer's after the join:
+    FileFailure failure;
+    char text[RowsPerWrite * MaxFrameLogRowText];
 
     // A start-up failure leaves the entry point with the log still open: the thread is stopped
     // and the file closed as the process exits, since a running std::thread would end it through
@@ -51,6 +53,19 @@ struct LogWriter {
 
 RowQueue Queue;
 LogWriter Writer;
+// Every row the writer took, for the summary; the writer thread's, or the closer's after the join.
+FrameSummaryAccumulator Summary;
+
+double ToMilliseconds(int64_t ticks, int64_t ticksPerSecond)
+{
+    return static_cast<double>(ticks) * 1000.0 / static_cast<double>(ticksPerSecond);
+}
+
+// Keeps the first failure: what follows it is often only its consequence.
+void NoteFailure(FileFailure& failure, FileStep step, int error)
+{
+    if (failure.step == FileStep::None) failure = FileFailure{step, error};
+}
 
 bool PushRow(const FrameLogRow& row)
 {
@@ -64,28 +79,34 @@ bool PushRow(const FrameLogRow& row)
     return true;
 }
 
-// Formats and writes every row queued so far. False when a write failed.
-bool WriteQueuedRows()
+// Formats and writes every row queued so far, and adds each to the summary; a failure is noted in
+// Writer.failure.
+void WriteQueuedRows()
 {
     uint64_t popped = Queue.popped.load(std::memory_order_relaxed);
     const uint64_t pushed = Queue.pushed.load(std::memory_order_acquire);
-    bool written = true;
     while (popped < pushed) {
         const uint64_t batchEnd = pushed - popped > RowsPerWrite ? popped + RowsPerWrite : pushed;
         std::size_t length = 0;
         for (; popped < batchEnd; ++popped) {
+            const FrameLogRow& row = Queue.rows[popped % QueueCapacity];
             char line[MaxFrameLogRowText];
-            const std::size_t n = FormatFrameLogRow(line, Queue.rows[popped % QueueCapacity], Writer.ticksPerSecond);
+            const std::size_t n = FormatFrameLogRow(line, row, Writer.ticksPerSecond);
             std::memcpy(Writer.text + length, line, n);
             length += n;
+            // Counted whether or not the text reaches the disk: the summary describes the frames.
+            Summary.AddFrame(ToMilliseconds(row.frameTicks, Writer.ticksPerSecond),
+                             row.inputs > 0 ? ToMilliseconds(row.latencyTicks, Writer.ticksPerSecond) : -1);
         }
         // The slots are free again once their text is out of them.
         Queue.popped.store(popped, std::memory_order_release);
-        if (std::fwrite(Writer.text, 1, length, Writer.file) != length) written = false;
+        errno = 0;
+        if (std::fwrite(Writer.text, 1, length, Writer.file) != length)
+            NoteFailure(Writer.failure, FileStep::Write, errno);
     }
     // Flushed at every interval, so a run that is cut short loses at most the last interval.
-    if (std::fflush(Writer.file) != 0) written = false;
-    return written;
+    errno = 0;
+    if (std::fflush(Writer.file) != 0) NoteFailure(Writer.failure, FileStep::Flush, errno);
 }
 
 void RunWriter()
@@ -96,7 +117,7 @@ void RunWriter()
     while (!Writer.stopping) {
         Writer.wake.wait_for(lock, WriteInterval);
         lock.unlock();
-        if (!WriteQueuedRows()) Writer.failed = true;
+        WriteQueuedRows();
         lock.lock();
     }
 }
@@ -155,6 +176,8 @@ std::size_t FormatFrameLogRow(char (&out)[MaxFrameLogRowText], const FrameLogRow
     std::snprintf(inputs, sizeof inputs, ",%u,", static_cast<unsigned>(row.inputs));
     AppendText(cursor, end, inputs);
     if (row.inputs > 0) AppendFixed(cursor, end, ToMicroseconds(row.latencyTicks, ticksPerSecond), PerMillisecond, 3);
+    AppendText(cursor, end, ",");
+    if (row.waitedTicks >= 0) AppendFixed(cursor, end, ToMicroseconds(row.waitedTicks, ticksPerSecond), PerMillisecond, 3);
     AppendText(cursor, end, "\n");
     return static_cast<std::size_t>(cursor - out);
 }
@@ -167,7 +190,7 @@ void StartFrameTiming(int64_t ticksPerSecond, double runSeconds)
     if (runSeconds > 0) FrameTiming.runLimitTicks = std::llround(runSeconds * static_cast<double>(ticksPerSecond));
 }
 
-void NoteRawInputArrival(int64_t now)
+void NoteRawInputTakenFromQueue(int64_t now)
 {
     FrameTimingRecord& t = FrameTiming;
     if (!t.active) return;
@@ -175,11 +198,23 @@ void NoteRawInputArrival(int64_t now)
     ++t.pendingInputs;
 }
 
+void NoteLoopWait(int64_t waitedTicks)
+{
+    FrameTimingRecord& t = FrameTiming;
+    if (!t.active || waitedTicks < 0) return;
+    t.waited = true;
+    t.waitedTicks += waitedTicks;
+}
+
 void NoteFrameWorkStart(int64_t now)
 {
     FrameTimingRecord& t = FrameTiming;
     if (!t.active) return;
-    if (t.frames == 0) t.firstWorkStart = now;
+    if (t.frames == 0) {
+        t.firstWorkStart = now;
+        t.waited = false;
+        t.waitedTicks = 0;
+    }
     t.workStart = now;
 }
 
@@ -196,24 +231,32 @@ void NotePresentEnd(int64_t now)
     row.frame = t.frames;
     row.endTicks = now - t.firstWorkStart;
     // The first frame has no earlier Present: it counts from the start of its own work, so the
-    // frame times add up to the time since the start of the first frame.
-    row.frameTicks = now - (t.frames == 0 ? t.firstWorkStart : t.previousPresentEnd);
+    // frame times and the waits add up to the time since the start of the first frame.
+    row.frameTicks = now - (t.frames == 0 ? t.firstWorkStart : t.previousPresentEnd) - t.waitedTicks;
+    row.waitedTicks = t.waited ? t.waitedTicks : -1;
     row.presentTicks = now - t.presentStart;
     row.workTicks = t.presentStart - t.workStart;
     row.inputs = t.pendingInputs;
     row.latencyTicks = t.pendingInputs > 0 ? now - t.oldestInput : -1;
 
     t.pendingInputs = 0;
+    t.waited = false;
+    t.waitedTicks = 0;
     t.previousPresentEnd = now;
     ++t.frames;
     t.lastRow = row;
     if (Writer.open.load(std::memory_order_relaxed)) PushRow(row);
 }
 
+void NoteFrameRefused()
+{
+    if (FrameTiming.active) ++FrameTiming.refusedFrames;
+}
+
 bool RunLengthReached()
 {
     const FrameTimingRecord& t = FrameTiming;
-    return t.active && t.runLimitTicks > 0 && t.frames > 0 && t.lastRow.endTicks >= t.runLimitTicks;
+    return t.active && t.runLimitTicks >= 0 && t.frames > 0 && t.lastRow.endTicks >= t.runLimitTicks;
 }
 
 bool OpenFrameLog(std::FILE* file)
@@ -236,7 +279,8 @@ bool OpenFrameLog(std::FILE* file)
     Writer.ticksPerSecond = FrameTiming.ticksPerSecond;
     Writer.started = false;
     Writer.stopping = false;
-    Writer.failed = false;
+    Writer.failure = FileFailure{};
+    Summary.Clear();
     Writer.thread = std::thread(RunWriter);
     {
         // The thread's own setting-up (its stack, the runtime's bookkeeping) is part of opening
@@ -263,10 +307,64 @@ bool CloseFrameLog()
     }
     Writer.wake.notify_one();
     Writer.thread.join();
-    bool written = WriteQueuedRows() && !Writer.failed;
-    if (std::fclose(Writer.file) != 0) written = false;
+    WriteQueuedRows();
+    errno = 0;
+    if (std::fclose(Writer.file) != 0) NoteFailure(Writer.failure, FileStep::Close, errno);
     Writer.file = nullptr;
-    return written;
+    return Writer.failure.step == FileStep::None;
+}
+
+FileFailure FrameLogFailure()
+{
+    return Writer.failure;
+}
+
+FrameSummary SummarizeFrameLog()
+{
+    FrameSummary summary = Summary.Summarize();
+    summary.refusedFrames = FrameTiming.refusedFrames;
+    return summary;
+}
+
+std::wstring DescribeFileFailure(std::wstring_view what, std::wstring_view path, FileFailure failure)
+{
+    std::wstring text = L"Unable to write ";
+    text.append(what);
+    text += L" \"";
+    text.append(path);
+    text += L"\": ";
+    switch (failure.step) {
+    case FileStep::None: text += L"nothing"; break;
+    case FileStep::Write: text += L"a write"; break;
+    case FileStep::Flush: text += L"writing out the buffered text"; break;
+    case FileStep::Close: text += L"closing the file"; break;
+    }
+    text += L" failed";
+    if (failure.error != 0) {
+        // The C library's texts are ASCII.
+        text += L" (";
+        for (const char* c = std::strerror(failure.error); *c != '\0'; ++c)
+            text += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+        text += L")";
+    }
+    text += L".";
+    return text;
+}
+
+FileFailure WriteWholeFile(std::FILE* file, std::string_view text)
+{
+    FileFailure failure;
+    if (file == nullptr) {
+        failure.step = FileStep::Write;
+        return failure;
+    }
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) NoteFailure(failure, FileStep::Write, errno);
+    errno = 0;
+    if (std::fflush(file) != 0) NoteFailure(failure, FileStep::Flush, errno);
+    errno = 0;
+    if (std::fclose(file) != 0) NoteFailure(failure, FileStep::Close, errno);
+    return failure;
 }
 
 uint64_t DroppedFrameLogRows()

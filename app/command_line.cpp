@@ -1,5 +1,5 @@
 // The command line's options (see command_line.h). Portable.
-#include "base/command_line.h"
+#include "app/command_line.h"
 
 #include <charconv>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // LoadSettings through the platform's real profile reader: each case writes a config.ini into a
 // fresh folder of its own and makes that the working directory, as the program is run.
-#include "base/load_settings_win32.h"
+#include "app/load_settings_win32.h"
 #include "base/settings.h"
 
 #include <windows.h>
@@ -63,6 +63,7 @@ void ExpectDefaults(const SettingsRecord& s)
     EXPECT_FALSE(s.Borderless);
     EXPECT_FALSE(s.VSync);
     EXPECT_FALSE(s.TripleBuffering);
+    EXPECT_FALSE(s.FrameTimeGraph);
     EXPECT_FALSE(s.Debug);
     EXPECT_TRUE(s.Cheats);
     EXPECT_EQ(s.Difficulty, 1);
@@ -99,7 +100,7 @@ TEST_F(LoadSettingsTest, ShippedSampleListsEveryKeyAtItsDefault)
         const wchar_t* keys[13];
     } sections[] = {
         {L"display", {L"Fullscreen", L"WindowWidth", L"WindowHeight", L"WindowX", L"WindowY", L"Borderless",
-                      L"VSync", L"TripleBuffering"}},
+                      L"VSync", L"TripleBuffering", L"FrameTimeGraph"}},
         {L"game", {L"Debug", L"Cheats", L"Difficulty", L"CameraWobble"}},
         {L"controls", {L"mSensibility", L"xSensibility", L"InvertMouseXAxis", L"InvertMouseYAxis",
                        L"InvertControllerXAxis", L"InvertControllerYAxis", L"kForward", L"kBackward", L"kLeft",
@@ -115,7 +116,7 @@ TEST_F(LoadSettingsTest, ShippedSampleListsEveryKeyAtItsDefault)
             ++listed;
         }
     }
-    EXPECT_EQ(listed, 25);
+    EXPECT_EQ(listed, 26);
     LoadSettings();
     ExpectDefaults(Settings);
 }
@@ -124,7 +125,7 @@ TEST_F(LoadSettingsTest, ValuesAreReadWithTheProfileRules)
 {
     WriteConfig(
         "[DISPLAY]\n"
-        "windowwidth=1024\nWindowHeight=768\nWindowX=-20\nWindowY=30\nBorderless=1\nVSync=7\n"
+        "windowwidth=1024\nWindowHeight=768\nWindowX=-20\nWindowY=30\nBorderless=1\nVSync=7\nframetimegraph=2\n"
         "[game]\nDebug=yes\nCheats=0\nDifficulty=257\nCameraWobble=0\n"
         "[controls]\nmSensibility=2,5\nxSensibility=  1.25\nInvertMouseYAxis=1\n"
         "kForward=87\nkBackward=0x57\nkLeft=0X41\nkRight=jump\nkSprint=  0xa2\n");
@@ -135,6 +136,7 @@ TEST_F(LoadSettingsTest, ValuesAreReadWithTheProfileRules)
     EXPECT_EQ(Settings.WindowY, 30);
     EXPECT_TRUE(Settings.Borderless);
     EXPECT_TRUE(Settings.VSync);
+    EXPECT_TRUE(Settings.FrameTimeGraph);  // any non-zero value is on
     EXPECT_FALSE(Settings.Debug);  // a word reads as 0
     EXPECT_FALSE(Settings.Cheats);
     EXPECT_EQ(Settings.Difficulty, 1);  // low 8 bits of 257

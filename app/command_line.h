@@ -3,7 +3,8 @@
 // arguments and reports a malformed one.
 //
 //   --frame-log FILE   write one CSV row per frame to FILE (and a summary to FILE.summary.txt)
-//   --seconds N        end the program by itself after N seconds of frames (N > 0, decimal)
+//   --seconds N        end the program by itself after N seconds of frames (N > 0, decimal);
+//                      a length shorter than the first frame, however short, ends the run after it
 //
 // Either option also takes its value after "=" (--seconds=5). Arguments the program does not
 // know are ignored; an option given twice keeps its last value.

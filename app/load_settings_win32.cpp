@@ -1,7 +1,7 @@
 // LoadSettings: reads .\config.ini through the platform's profile-file functions into Settings.
 // Windows-only. The file name is relative to the working directory on purpose: the program reads
 // the configuration of the folder it is started from, not the one beside the executable.
-#include "base/load_settings_win32.h"
+#include "app/load_settings_win32.h"
 
 #include "base/cpu_usage_monitor.h"
 #include "base/debug_console.h"
@@ -72,6 +72,7 @@ void LoadSettings()
 
     Settings.VSync = ReadSwitch(DisplaySection, L"VSync", 0);
     Settings.TripleBuffering = ReadSwitch(DisplaySection, L"TripleBuffering", 0);
+    Settings.FrameTimeGraph = ReadSwitch(DisplaySection, L"FrameTimeGraph", 0);
     Settings.Debug = ReadSwitch(GameSection, L"Debug", 0);
     Settings.Cheats = ReadSwitch(GameSection, L"Cheats", 1);
     Settings.Difficulty = static_cast<uint8_t>(ReadInteger(GameSection, L"Difficulty", 1) & 0xFF);

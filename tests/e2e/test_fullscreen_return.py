@@ -1,0 +1,82 @@
+"""End-to-end test of full screen coming back: with Fullscreen=1, a swap chain that was taken out
+of full screen goes back to full screen when its window is activated again.
+
+On Windows DXGI takes a full-screen swap chain out of full screen whenever its window loses the
+foreground (Alt+Tab, a window that takes the focus, the lock screen). Wine does not: a minimised
+full-screen window keeps its swap chain in full-screen state. What Wine does do is DXGI's Alt+Enter,
+which toggles the state; that takes the swap chain out of full screen here, and a minimise and
+restore then activates the window again. Wine's dxgi trace channel shows the state: "windowed 0"
+when the swap chain takes the screen, "windowed 1" when it gives it back, and one
+GetFullscreenState line per question the program asks. The virtual display has one mode, so the
+trace (with the window's place and size) is what shows full screen coming back.
+"""
+
+import re
+import time
+import unittest
+
+from test_fullscreen_failure import display_dimensions
+from vantorel_e2e import SCREEN_HEIGHT, SCREEN_WIDTH, VantorelTestCase, scaled, wait_until, xdotool
+
+WINDOWED_STATE = re.compile(r"trace:dxgi:d3d11_swapchain_windowed_state_changed .*windowed (\d)")
+STATE_ASKED = re.compile(r"trace:dxgi:d3d11_swapchain_GetFullscreenState ")
+
+
+class FullscreenReturnTest(VantorelTestCase):
+
+    def events(self, program):
+        """The swap chain's full-screen states and the program's questions, in order."""
+        found = []
+        for line in program.stderr_text.splitlines():
+            state = WINDOWED_STATE.search(line)
+            if state:
+                found.append("windowed" if state.group(1) == "1" else "full screen")
+            elif STATE_ASKED.search(line):
+                found.append("asked")
+        return found
+
+    def minimise_and_restore(self):
+        self.run_window_tool("minimize")
+        self.assertEqual(self.run_window_tool("describe")["iconic"], "1")
+        time.sleep(1.0)
+        self.run_window_tool("restore")
+        self.assertEqual(self.run_window_tool("describe")["iconic"], "0")
+
+    def test_full_screen_taken_away_comes_back_when_the_window_is_activated_again(self):
+        dimensions_before = display_dimensions(self.env)
+        self.move_pointer(SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2)
+        program = self.start_program(config={"display": {"Fullscreen": 1}}, trace=["dxgi"])
+        window = self.find_main_window()
+        wait_until(lambda: self.events(program)[:1] == ["full screen"], scaled(30), "full screen at start-up")
+        time.sleep(1.0)
+
+        # Still in full screen after a minimise and restore (Wine leaves it so): the program asks
+        # and changes nothing.
+        self.minimise_and_restore()
+        wait_until(lambda: "asked" in self.events(program), scaled(10), "the program to ask for the state")
+        time.sleep(0.5)
+        self.assertEqual([e for e in self.events(program) if e != "asked"], ["full screen"])
+
+        # Alt+Enter takes it out of full screen (the pointer is over the window, so it has the
+        # keyboard); the window is not activated again, so it stays so.
+        xdotool(self.env, "key", "alt+Return")
+        wait_until(lambda: self.events(program)[-1:] == ["windowed"], scaled(10), "Alt+Enter to leave full screen")
+        time.sleep(0.5)
+        self.assertEqual(self.events(program)[-1], "windowed")
+
+        # Activated again: it goes back to full screen, over the whole screen.
+        self.minimise_and_restore()
+        wait_until(lambda: self.events(program)[-1:] == ["full screen"], scaled(10), "full screen to come back")
+        described = self.run_window_tool("describe")
+        self.assertEqual(described["window"], f"0,0,{SCREEN_WIDTH},{SCREEN_HEIGHT}")
+        self.screenshot("back-in-full-screen")
+        print("\nswap chain events:", self.events(program))
+
+        # Escape still ends the program as ever, leaving full screen on the way out.
+        self.assertEqual(self.quit_with_escape(window), 0)
+        self.assertEqual(self.events(program)[-1], "windowed")
+        self.assertEqual(display_dimensions(self.env), dimensions_before)
+
+
+if __name__ == "__main__":
+    unittest.main()
