@@ -378,7 +378,9 @@ TEST_P(FailingLogTest, TheFirstFailureIsKeptAndTheSummaryStillCountsEveryFrame)
     // What reached the disk is the header and whole rows up to where it filled.
     ASSERT_GE(disk.written.size(), std::strlen(FrameLogHeader));
     EXPECT_EQ(disk.written.compare(0, std::strlen(FrameLogHeader), FrameLogHeader), 0);
-    if (c.room >= 1000000) EXPECT_EQ(std::count(disk.written.begin(), disk.written.end(), '\n'), Frames + 1);
+    if (c.room >= 1000000) {
+        EXPECT_EQ(std::count(disk.written.begin(), disk.written.end(), '\n'), Frames + 1);
+    }
 
     const FrameSummary summary = SummarizeFrameLog();
     EXPECT_EQ(summary.frames, static_cast<uint64_t>(Frames));
@@ -420,7 +422,9 @@ TEST_P(WholeFileTest, ReportsTheFirstStepThatFailed)
     const FileFailure failure = WriteWholeFile(disk.Open(), text);
     EXPECT_EQ(failure.step, c.expectedStep);
     EXPECT_EQ(failure.error, c.expectedError);
-    if (c.expectedStep == FileStep::None) EXPECT_EQ(disk.written, text);
+    if (c.expectedStep == FileStep::None) {
+        EXPECT_EQ(disk.written, text);
+    }
 }
 
 const WholeFileCase WholeFileCases[] = {

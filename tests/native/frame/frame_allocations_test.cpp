@@ -75,7 +75,9 @@ TEST(FrameAllocations, SteadyStateFramesWithTheFrameTimeGraphAllocateNothing)
     Settings = SettingsRecord{};
 
     EXPECT_EQ(tally.newCalls, 0u) << tally.newBytes << " bytes through operator new";
-    if (tally.mallocCounted) EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations";
+    if (tally.mallocCounted) {
+        EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations";
+    }
     // The frames drew the graph and its line: six text lines each, a full ring, figures shown.
     EXPECT_EQ(frame.recorder.textCount - textsBefore, static_cast<uint32_t>(6 * SteadyFrames));
     EXPECT_EQ(FrameTimeHistory.count, FrameTimeHistoryRecord::Capacity);

@@ -44,7 +44,9 @@ TEST(FrameSummaryMemory, AHundredMillionFramesAllocateNothing)
         for (uint64_t i = 0; i < Cycle; ++i) accumulator.AddFrame(frameTimes[i], latencyTimes[i]);
     const AllocationTally tally = StopCountingAllocations();
     EXPECT_EQ(tally.newCalls, 0u) << tally.newBytes << " bytes through operator new";
-    if (tally.mallocCounted) EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations";
+    if (tally.mallocCounted) {
+        EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations";
+    }
 
     const FrameSummary exact = exact_frame_figures::Summarize(frames, latencies);
     const FrameSummary s = accumulator.Summarize();
