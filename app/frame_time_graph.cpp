@@ -34,7 +34,7 @@ void DrawGuides(DrawList& list, float left, float bottom)
 {
     constexpr uint32_t indices[4] = {0, 1, 2, 3};
     ColorVertex vertices[4];
-    for (int i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < 2; ++i) {
         const float y = FrameGraphPointY(FrameGraphGuideMilliseconds[i], bottom);
         vertices[2 * i] = Vertex(left, y, FrameGraphGuideColor);
         vertices[2 * i + 1] = Vertex(left + FrameGraphWidth, y, FrameGraphGuideColor);

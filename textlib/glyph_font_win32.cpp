@@ -13,8 +13,6 @@
 namespace textlib {
 namespace {
 
-using Microsoft::WRL::ComPtr;
-
 constexpr uint32_t HorizontalFlags = TextCenter | TextRight;
 constexpr uint32_t VerticalFlags = TextVCenter | TextBottom;
 
