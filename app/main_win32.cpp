@@ -29,6 +29,13 @@
 
 #include <windows.h>
 
+#ifdef VANTOREL_FRAME_VARIANT
+// The benchmark build draws the frame with groups of its work left out
+// (bench/reference/frame_variant_win32.cpp).
+void RenderFrameVariant(DrawList& list, double dt);
+int32_t SubmitFrameVariant(const DrawList& list);
+#endif
+
 namespace {
 
 // This system has no starting files to load: the stage stands for them and always succeeds.
@@ -100,11 +107,17 @@ PresentOutcome RunFrame(const LoopWait& wait)
         UpdateFollowCamera(dt);
     }
     FrameDrawList.Reset();
+#ifdef VANTOREL_FRAME_VARIANT
+    RenderFrameVariant(FrameDrawList, dt);
+    const int32_t submitted = SubmitFrameVariant(FrameDrawList);
+#else
     RenderScene(FrameDrawList, dt);
+    const int32_t submitted = SubmitFrame(FrameDrawList);
+#endif
     // A failed map skips this frame's draws and is tried again next frame, silently like every
     // failure inside the loop; a frame too large for the draw list is a defect worth a line, and
     // the frame log's summary counts every such frame.
-    if (SubmitFrame(FrameDrawList) == DrawListOverflowResult) {
+    if (submitted == DrawListOverflowResult) {
         MarkFrameRefused();
         if (!FrameRefusalReported) {
             ConsoleWrite(L"Frame refused: it does not fit the draw list. ");

@@ -64,7 +64,7 @@ void DrawGroundLines(DrawList& list)
 
 }  // namespace
 
-void RenderScene(DrawList& list, double dt)
+void RenderWorld(DrawList& list, double dt)
 {
     list.SetProgram(ShaderProgramId::Test);
     list.SetDepthTest(true);
@@ -81,17 +81,33 @@ void RenderScene(DrawList& list, double dt)
     const Float3& p = PlayerBody.firstCurrent;
     ObjectWorld = MatrixTranslation(p.x, p.y + PlayerHalfHeight, p.z);
     DrawBox(list, PlayerHalfWidth, PlayerHalfHeight, PlayerHalfWidth, ObjectWorld, White, White);
+}
 
+void RenderInputPanels(DrawList& list)
+{
     // The screen-space layer is drawn over the scene whatever its depth.
     list.SetDepthTest(false);
     list.SetProgram(ShaderProgramId::Plain);
     DrawKeyboardPanel(list, 0, 300);
     DrawMousePanel(list, 90, 330);
     DrawControllerPanel(list, 0, 300);
+}
+
+void RenderOverlay(DrawList& list)
+{
+    list.SetDepthTest(false);
+    list.SetProgram(ShaderProgramId::Plain);
     // The overlay sits at the bottom-right corner of the window. The halves are taken in double
     // precision (negating the integer height first could overflow).
     DrawPerformanceOverlay(list, static_cast<float>(Settings.WindowWidth * 0.5),
                            static_cast<float>(Settings.WindowHeight * -0.5));
+}
+
+void RenderScene(DrawList& list, double dt)
+{
+    RenderWorld(list, dt);
+    RenderInputPanels(list);
+    RenderOverlay(list);
     // Whatever is added after the frame is depth-tested again, like the next frame's scene.
     list.SetDepthTest(true);
 }

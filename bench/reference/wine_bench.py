@@ -31,6 +31,10 @@ import vantorel_e2e as e2e  # noqa: E402  (the path above makes it importable)
 
 FRAME_RATE_LINE = re.compile(r"(\d+\.\d{6}) FPS \((\d+)\) (-?\d+)")
 REFERENCES = {"bare_present": "VantorelBarePresent.exe"}
+# The program's own frame with groups of its work left out (bench/reference/frame_variant_win32.cpp).
+FRAME_VARIANT = "VantorelFrameVariant.exe"
+# Each variant leaves one group out; "full" leaves nothing out and is the variants' own baseline.
+VARIANTS = ["full", "world", "panels", "overlay", "text", "memory", "blending"]
 PRESENT_RATE_LINE = re.compile(r"trace:fps:\w+ @ approx (\d+(?:\.\d+)?)fps")
 # The two window set-ups the frame rate is compared in: the default window, and a borderless
 # 1600 x 900 one, wide enough for all three panels (at 800 x 600 the controller diagram lies
@@ -60,7 +64,7 @@ def make_run_folder(bin_dir: Path, bench_dir: Path, display: dict, game: dict) -
     config.ini holding only the given keys (every other key keeps its default)."""
     folder = Path(tempfile.mkdtemp(prefix="vantorel-bench-"))
     shutil.copytree(bin_dir, folder, dirs_exist_ok=True)
-    for exe in list(REFERENCES.values()) + [PROCESS_STATS]:
+    for exe in list(REFERENCES.values()) + [PROCESS_STATS, FRAME_VARIANT]:
         source = bench_dir / exe
         if not source.is_file():
             raise SystemExit(f"{source} is missing: build the bench_reference target")
@@ -130,12 +134,16 @@ def finish(env: dict, program: e2e.ProgramRun | None) -> None:
 # Frame rate
 
 
-def measure_present_rate(folder: Path, env: dict, name: str, warmup: float, seconds: float) -> dict:
+def measure_present_rate(folder: Path, env: dict, name: str, warmup: float, seconds: float,
+                         leave_out: str | None = None) -> dict:
     """Frames per second as Wine's own present counter reports them (WINEDEBUG fps channel, one
     line about every second for any Direct3D program), averaged over the lines that arrive after
     the warm-up. The same counter for Vantorel and the reference, so neither is measured by a
     rule of its own."""
     exe = "Vantorel.exe" if name == "vantorel" else REFERENCES[name]
+    if leave_out is not None:
+        # The program's entry point with a group left out ("full": nothing); run as the program.
+        exe, env = FRAME_VARIANT, dict(env, VANTOREL_LEAVE_OUT="" if leave_out == "full" else leave_out)
     frame_log = folder / "frames.csv"
     frame_log.unlink(missing_ok=True)
     # Vantorel also logs every frame, which gives a second figure by its own high-resolution
@@ -281,6 +289,52 @@ def command_graph(args) -> int:
     met = ratio >= GRAPH_TARGET
     log(f"{'met' if met else 'NOT met'} (target: the graph costs at most {1 - GRAPH_TARGET:.0%} of the frame rate)")
     return 0 if met else 1
+
+
+def command_variants(args) -> int:
+    """What each group of the frame's work costs: the program's own frame with one group left out
+    at a time, against the same frame with nothing left out, in rotating order on one display,
+    counted by Wine's present counter; with the bare clear-and-present loop beside them."""
+    display = e2e.VirtualDisplay()
+    env = e2e.wine_environment(display.name)
+    names = ["bare"] + VARIANTS
+    log(f"load average before: {load_average()}")
+    report = []
+    try:
+        for setup, display_keys in FPS_SETUPS:
+            folder = make_run_folder(args.bin_dir, args.bench_dir, display_keys, {"Debug": 0})
+            results = {name: [] for name in names}
+            try:
+                for round_number in range(args.rounds):
+                    # Rotate the order so that no variant always runs at the same point of a round.
+                    order = names[round_number % len(names):] + names[:round_number % len(names)]
+                    for name in order:
+                        if name == "bare":
+                            result = measure_present_rate(folder, env, "bare_present", args.warmup, args.seconds)
+                        else:
+                            result = measure_present_rate(folder, env, "vantorel", args.warmup, args.seconds,
+                                                          leave_out=name)
+                        results[name].append(result["fps"])
+                        log(f"{setup}: round {round_number + 1} {name:9s} {result['fps']:8.1f} fps "
+                            f"(exit {result['exit']})")
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+            means = {name: statistics.fmean(values) for name, values in results.items()}
+            full_ms = 1000 / means["full"]
+            bare_ms = 1000 / means["bare"]
+            report.append(f"{setup}: bare {means['bare']:.1f} fps ({bare_ms:.3f} ms), full frame "
+                          f"{means['full']:.1f} fps ({full_ms:.3f} ms), gap {full_ms - bare_ms:.3f} ms")
+            for name in VARIANTS[1:]:
+                ms = 1000 / means[name]
+                report.append(f"  without {name:9s} {means[name]:8.1f} fps ({ms:.3f} ms): "
+                              f"{full_ms - ms:+.3f} ms per frame")
+    finally:
+        display.stop()
+    log(f"load average after: {load_average()}")
+    log("")
+    for line in report:
+        log(line)
+    return 0
 
 
 # ----------------------------------------------------------------------------------------------
@@ -595,6 +649,10 @@ def main() -> int:
     graph.add_argument("--rounds", type=int, default=4)
     graph.add_argument("--seconds", type=float, default=10)
     graph.add_argument("--warmup", type=float, default=2)
+    variants = sub.add_parser("variants")
+    variants.add_argument("--rounds", type=int, default=2)
+    variants.add_argument("--seconds", type=float, default=8)
+    variants.add_argument("--warmup", type=float, default=2)
     startup = sub.add_parser("startup")
     startup.add_argument("--runs", type=int, default=5)
     startup.add_argument("--probe", type=Path, required=True)
@@ -612,7 +670,7 @@ def main() -> int:
     soak.add_argument("--debug", type=int, default=1)
     args = parser.parse_args()
     args.bin_dir, args.bench_dir = args.bin_dir.resolve(), args.bench_dir.resolve()
-    return {"fps": command_fps, "graph": command_graph, "startup": command_startup,
+    return {"fps": command_fps, "graph": command_graph, "variants": command_variants, "startup": command_startup,
             "latency": command_latency, "soak": command_soak}[args.command](args)
 
 
