@@ -62,9 +62,19 @@ constexpr uint32_t TextFlags = 0;
 
 struct MemoryFigures {
     uint64_t workingSetBytes = 0;
+    bool queried = false;      // whether the counters have been asked for since the start
+    double queriedAt = 0;      // frame-clock reading of the last query, milliseconds
 };
 // The last successful reading; a failed query leaves it as it is.
 MemoryFigures Memory;
+
+// The first frame asks, then one frame every MemoryQueryPeriodMilliseconds; a clock that went
+// back asks at once rather than wait for it to catch up.
+bool MemoryQueryDue(double now)
+{
+    return !Memory.queried || now - Memory.queriedAt >= MemoryQueryPeriodMilliseconds ||
+           now < Memory.queriedAt;
+}
 
 float OffsetFromOrigin(float origin, double offset)
 {
@@ -145,13 +155,23 @@ float FrameBarEnd(int32_t c, float originX)
     return static_cast<float>(std::trunc(end));
 }
 
+void ForgetOverlayMemory()
+{
+    Memory = MemoryFigures{};
+}
+
 void DrawPerformanceOverlay(DrawList& list, float originX, float originY)
 {
     const int16_t cpu = SampleCpuUsage();
 
-    uint64_t workingSet = 0;
-    if (OverlaySource.readWorkingSetSize && OverlaySource.readWorkingSetSize(workingSet))
-        Memory.workingSetBytes = workingSet;
+    const double now = FrameClock.currentReading;
+    if (MemoryQueryDue(now)) {
+        Memory.queried = true;
+        Memory.queriedAt = now;
+        uint64_t workingSet = 0;
+        if (OverlaySource.readWorkingSetSize && OverlaySource.readWorkingSetSize(workingSet))
+            Memory.workingSetBytes = workingSet;
+    }
     const uint64_t physicalTotal = DisplayInfo.physicalMemory;
     const double allocationMegabytes = static_cast<double>(Memory.workingSetBytes) / 1000000.0;
     // An unknown total shows 0 % rather than an infinite share.

@@ -23,6 +23,15 @@ struct OverlaySources {
 
 extern OverlaySources OverlaySource;
 
+// The memory counters are asked for on the first frame, then at most this often (by the frame
+// clock). Under Wine the query is a round trip to its server, about 0.08 ms, which at a few
+// hundred frames a second is a few per cent of the frame; the working set it reports moves only
+// as pages come and go, and five readings a second change the two memory lines as often as the
+// CPU line changes, faster than anyone reads them.
+inline constexpr double MemoryQueryPeriodMilliseconds = 200;
+// Forgets the memory figures and when they were read: the next overlay asks at once.
+void ForgetOverlayMemory();
+
 // Each text line is formatted here before it is drawn.
 inline constexpr size_t OverlayTextLength = TextLineLength;
 extern wchar_t OverlayText[OverlayTextLength];

@@ -10,9 +10,12 @@ if [[ "${BENCH_NO_BUILD:-0}" != 1 ]]; then
     cmake --preset windows >/dev/null
   fi
   # The machine's two cores are shared: never more than two compile jobs.
-  cmake --build "$build_dir" -j 2 --target Vantorel runtime_files bench_reference
+  cmake --build "$build_dir" -j 2 --target Vantorel runtime_files bench_reference wm_state_stub
 fi
 bin_dir=$build_dir/bin
+# The virtual display's WM_STATE stub (tests/e2e/tools), which spares Wine a wait for a window
+# manager at every window it hides.
+export VANTOREL_E2E_TOOLS=$build_dir/e2e-tools
 bench_dir=$build_dir/bin-bench
 export WINEPREFIX=${WINEPREFIX:-$build_dir/wineprefix-bench}
 export WINEDLLOVERRIDES="mscoree=;mshtml="

@@ -65,7 +65,9 @@ protected:
         InitCpuHistory();
         WorkingSet = 0;
         WorkingSetReadable = true;
+        WorkingSetReads = 0;
         OverlaySource.readWorkingSetSize = ReadWorkingSet;
+        ForgetOverlayMemory();
     }
     void TearDown() override { OverlaySource = OverlaySources{}; }
 
@@ -80,6 +82,7 @@ protected:
 
     static bool ReadWorkingSet(uint64_t& bytes)
     {
+        ++WorkingSetReads;
         bytes = WorkingSet;
         return WorkingSetReadable;
     }
@@ -100,6 +103,7 @@ protected:
 
     static inline uint64_t WorkingSet = 0;
     static inline bool WorkingSetReadable = true;
+    static inline int WorkingSetReads = 0;
     DrawList list;
     RecordingDrawTarget recorder;
 };
@@ -328,9 +332,40 @@ TEST_F(PerformanceOverlayTest, FailedMemoryQueryKeepsThePreviousFigures)
     recorder.Clear();
     WorkingSet = 1;
     WorkingSetReadable = false;
+    FrameClock.currentReading += MemoryQueryPeriodMilliseconds;
     Draw(Ox, Oy);
+    EXPECT_EQ(WorkingSetReads, 2);
     EXPECT_EQ(Lines().at(3), L"RAM usage: 25.00%");
     EXPECT_EQ(Lines().at(4), L"Alloc.: 250.000 MB");
+}
+
+TEST_F(PerformanceOverlayTest, MemoryIsAskedForOnTheFirstFrameThenFiveTimesASecond)
+{
+    DisplayInfo.physicalMemory = 1000000000ull;
+    // Frame-clock readings in milliseconds, and the figure each frame shows. The working set
+    // grows by a megabyte a frame; only the frames that ask show the growth.
+    struct Frame { double at; bool asks; const wchar_t* alloc; };
+    const Frame frames[] = {
+        {1000.0, true, L"Alloc.: 1.000 MB"},    // the first frame asks whatever the clock says
+        {1001.0, false, L"Alloc.: 1.000 MB"},
+        {1199.9, false, L"Alloc.: 1.000 MB"},
+        {1200.0, true, L"Alloc.: 4.000 MB"},    // a period after the last question
+        {1350.0, false, L"Alloc.: 4.000 MB"},
+        {1500.0, true, L"Alloc.: 6.000 MB"},    // a period after 1200, not after the frame before
+        {900.0, true, L"Alloc.: 7.000 MB"},     // a clock that went back asks at once
+        {950.0, false, L"Alloc.: 7.000 MB"},
+        {5000.0, true, L"Alloc.: 9.000 MB"},    // after a long frame or a wait
+    };
+    int expectedReads = 0;
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE(i);
+        WorkingSet = 1000000ull * (i + 1);
+        FrameClock.currentReading = frames[i].at;
+        Draw(Ox, Oy);
+        if (frames[i].asks) ++expectedReads;
+        EXPECT_EQ(Lines().at(4), frames[i].alloc);
+        EXPECT_EQ(WorkingSetReads, expectedReads);
+    }
 }
 
 TEST_F(PerformanceOverlayTest, TextFollowsTheWindowSize)

@@ -62,6 +62,7 @@ TEST(OverlayTextTest, FormatsTheFiveLinesWithTheWindowsRuntime)
         CpuUsageMonitor.lastMeasured = c.cpu;
         DisplayInfo.physicalMemory = c.total;
         WorkingSetBytes = c.workingSet;
+        ForgetOverlayMemory();  // every case reads its own working set
         EXPECT_EQ(DrawOverlayLines(), c.expected);
     }
     OverlaySource = OverlaySources{};
