@@ -26,6 +26,19 @@ D3D11DrawTarget::D3D11DrawTarget(D3D11DrawTargetParts parts) : parts_(std::move(
     vertexBytes_ = ByteWidthOf(parts_.vertexBuffer.Get());
     indexBytes_ = ByteWidthOf(parts_.indexBuffer.Get());
     constantBytes_ = ByteWidthOf(parts_.constantBuffer.Get());
+    // Made once, so that no frame allocates.
+    uploadedIndices_.bytes.assign(indexBytes_, 0);
+    uploadedConstants_.bytes.assign(constantBytes_, 0);
+}
+
+D3D11DrawTarget::UploadedCopy* D3D11DrawTarget::CopyFor(SharedBuffer buffer)
+{
+    switch (buffer) {
+    case SharedBuffer::Index: return &uploadedIndices_;
+    case SharedBuffer::Constant: return &uploadedConstants_;
+    case SharedBuffer::Vertex: break;
+    }
+    return nullptr;
 }
 
 ID3D11Buffer* D3D11DrawTarget::BufferFor(SharedBuffer buffer, UINT* byteWidth) const
@@ -46,11 +59,29 @@ int32_t D3D11DrawTarget::Upload(SharedBuffer buffer, const void* data, uint32_t 
     // Copying past the mapped buffer would corrupt memory the driver owns.
     if (target == nullptr || byteCount > capacity || (data == nullptr && byteCount != 0))
         return E_INVALIDARG;
+    // The indices stay the same from frame to frame as long as the frame's shapes do, and the
+    // constants (the two cameras) while the camera rests. The buffer still holds them then, and
+    // writing it again would cost a wait: Wine's Direct3D cannot discard these two buffers
+    // without its command thread, so the map waits until that thread has reached it
+    // (docs/benchmarks.md). The vertices, whose map does not wait, change every frame anyway.
+    UploadedCopy* copy = CopyFor(buffer);
+    if (copy != nullptr && copy->valid && byteCount == copy->count &&
+        (byteCount == 0 || std::memcmp(copy->bytes.data(), data, byteCount) == 0))
+        return S_OK;
     D3D11_MAPPED_SUBRESOURCE mapped{};
     const HRESULT result = parts_.context->Map(target, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
-    if (FAILED(result)) return result;
+    if (FAILED(result)) {
+        // A failed discard may have left the buffer undefined: the next frame writes it again.
+        if (copy != nullptr) copy->valid = false;
+        return result;
+    }
     if (byteCount != 0) std::memcpy(mapped.pData, data, byteCount);
     parts_.context->Unmap(target, 0);
+    if (copy != nullptr) {
+        if (byteCount != 0) std::memcpy(copy->bytes.data(), data, byteCount);
+        copy->count = byteCount;
+        copy->valid = true;
+    }
     return result;
 }
 

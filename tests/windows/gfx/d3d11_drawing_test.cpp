@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -219,6 +221,84 @@ TEST_F(D3D11DrawingTest, UploadLargerThanTheBufferIsRefusedAndWritesNothing)
     EXPECT_EQ(E_INVALIDARG, target->Upload(SharedBuffer::Index, bytes.data(), IndexBufferBytes + 1));
     EXPECT_EQ(E_INVALIDARG, target->Upload(SharedBuffer::Constant, bytes.data(), ConstantBufferBytes + 1));
     EXPECT_EQ(S_OK, target->Upload(SharedBuffer::Vertex, bytes.data(), VertexBufferBytes));
+}
+
+// What a shared buffer holds, read back through a staging copy.
+std::vector<uint8_t> ReadBack(OffscreenDevice& gpu, ID3D11Buffer* buffer)
+{
+    D3D11_BUFFER_DESC description{};
+    buffer->GetDesc(&description);
+    D3D11_BUFFER_DESC staging{};
+    staging.ByteWidth = description.ByteWidth;
+    staging.Usage = D3D11_USAGE_STAGING;
+    staging.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ComPtr<ID3D11Buffer> copy;
+    EXPECT_EQ(S_OK, gpu.device->CreateBuffer(&staging, nullptr, &copy));
+    if (copy == nullptr) return {};
+    gpu.context->CopyResource(copy.Get(), buffer);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    EXPECT_EQ(S_OK, gpu.context->Map(copy.Get(), 0, D3D11_MAP_READ, 0, &mapped));
+    if (mapped.pData == nullptr) return {};
+    const auto* bytes = static_cast<const uint8_t*>(mapped.pData);
+    std::vector<uint8_t> out(bytes, bytes + description.ByteWidth);
+    gpu.context->Unmap(copy.Get(), 0);
+    return out;
+}
+
+// Fills a shared buffer with one byte value without the draw target knowing.
+void OverwriteBehindTheTarget(OffscreenDevice& gpu, ID3D11Buffer* buffer, uint8_t value)
+{
+    D3D11_BUFFER_DESC description{};
+    buffer->GetDesc(&description);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    ASSERT_EQ(S_OK, gpu.context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped));
+    std::memset(mapped.pData, value, description.ByteWidth);
+    gpu.context->Unmap(buffer, 0);
+}
+
+TEST_F(D3D11DrawingTest, IndicesAndConstantsEqualToTheLastOnesWrittenAreNotWrittenAgain)
+{
+    struct Case {
+        SharedBuffer buffer;
+        ID3D11Buffer* d3dBuffer;
+        UINT capacity;
+        bool skipsRepeats;  // the vertices change every frame and are always written
+    };
+    const Case cases[] = {
+        {SharedBuffer::Vertex, buffers->vertexBuffer.Get(), VertexBufferBytes, false},
+        {SharedBuffer::Index, buffers->indexBuffer.Get(), IndexBufferBytes, true},
+        {SharedBuffer::Constant, buffers->constantBuffer.Get(), ConstantBufferBytes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buffer));
+        const std::vector<uint8_t> first(c.capacity, 0x11);
+        std::vector<uint8_t> second = first;
+        second[c.capacity / 2] = 0x22;
+
+        ASSERT_EQ(S_OK, target->Upload(c.buffer, first.data(), c.capacity));
+        EXPECT_EQ(ReadBack(*gpu, c.d3dBuffer), first);
+
+        // The same bytes again: a skipped write leaves what was put there behind the target's back.
+        OverwriteBehindTheTarget(*gpu, c.d3dBuffer, 0x33);
+        ASSERT_EQ(S_OK, target->Upload(c.buffer, first.data(), c.capacity));
+        const std::vector<uint8_t> after = ReadBack(*gpu, c.d3dBuffer);
+        ASSERT_EQ(after.size(), c.capacity);
+        EXPECT_EQ(after[0], c.skipsRepeats ? 0x33 : 0x11);
+
+        // One byte different, or a different length, is written.
+        ASSERT_EQ(S_OK, target->Upload(c.buffer, second.data(), c.capacity));
+        EXPECT_EQ(ReadBack(*gpu, c.d3dBuffer), second);
+        OverwriteBehindTheTarget(*gpu, c.d3dBuffer, 0x33);
+        ASSERT_EQ(S_OK, target->Upload(c.buffer, second.data(), c.capacity - 16));
+        EXPECT_EQ(ReadBack(*gpu, c.d3dBuffer)[0], 0x11);
+
+        // A refused upload changes nothing, and the next equal one is still skipped.
+        std::vector<uint8_t> tooLong(c.capacity + 1, 0x44);
+        OverwriteBehindTheTarget(*gpu, c.d3dBuffer, 0x55);
+        EXPECT_EQ(E_INVALIDARG, target->Upload(c.buffer, tooLong.data(), c.capacity + 1));
+        ASSERT_EQ(S_OK, target->Upload(c.buffer, second.data(), c.capacity - 16));
+        EXPECT_EQ(ReadBack(*gpu, c.d3dBuffer)[0], c.skipsRepeats ? 0x55 : 0x11);
+    }
 }
 
 TEST_F(D3D11DrawingTest, BindingAProgramThatIsNotLoadedKeepsTheBoundOne)
