@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: native unit tests, Windows tests under Wine, end-to-end tests.
+# Builds everything and runs every test: native unit tests, Windows tests under Wine, end-to-end
+# tests, the Windows tests again on the Clang build, and clang-tidy. Prints how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset native
-cmake --build --preset native
-ctest --preset native
-cmake --preset windows
-cmake --build --preset windows
-ctest --preset windows
+
+steps=()
+step() {
+  local start=$SECONDS
+  "$@"
+  steps+=("$(printf '%5d s  %s' $((SECONDS - start)) "$*")")
+}
+
+step scripts/install-deps.sh
+step cmake --preset native
+step cmake --build --preset native
+step ctest --preset native
+step cmake --preset windows
+step cmake --build --preset windows
+step ctest --preset windows
 
 # The second compiler: Clang builds everything again and the Windows tests run on its build;
 # then clang-tidy (docs/static-analysis.md), which reads the native and Clang compile commands.
-cmake --preset windows-clang
-cmake --build --preset windows-clang
-ctest --preset windows-clang
-scripts/tidy.sh
+step cmake --preset windows-clang
+step cmake --build --preset windows-clang
+step ctest --preset windows-clang
+step scripts/tidy.sh
+
+printf '%s\n' "${steps[@]}"
 echo "scripts/test.sh: every test passed in $((SECONDS / 60)) min $((SECONDS % 60)) s"

@@ -221,6 +221,11 @@ def command_fps(args) -> int:
             folder = make_run_folder(args.bin_dir, args.bench_dir, display_keys, {"Debug": 0})
             results = {"vantorel": [], "bare_present": []}
             try:
+                # The first run after a pause (a build, another benchmark) runs slower, whichever
+                # program it is; a short unmeasured run of each keeps that out of the rounds.
+                for name in ["vantorel", "bare_present"]:
+                    warm = measure_present_rate(folder, env, name, 1, 2)
+                    log(f"{setup}: warm-up     {name:12s} {warm['fps']:8.1f} fps (not counted)")
                 for round_number in range(1, args.rounds + 1):
                     order = ["vantorel", "bare_present"]
                     # Alternate the order so that neither program always runs first.
