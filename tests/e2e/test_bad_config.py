@@ -21,7 +21,7 @@ import unittest
 from dataclasses import dataclass
 
 from vantorel_e2e import (MAIN_WINDOW_TITLE, VantorelTestCase, capture_screen, first_window,
-                          run_tool, scaled, wait_until, window_geometry, xdotool,
+                          run_tool, scaled, wait_until, window_geometry,
                           WINDOW_TIMEOUT)
 
 DEBUG_ON = {"Debug": 1}
@@ -254,12 +254,21 @@ class BadConfigurationTest(VantorelTestCase):
                 self.assertEqual((window.x, window.y), expected.position)
         if expected.console:
             program.wait_for_console("Entering main loop...")
-        ids = self.main_window_ids()
-        self.assertTrue(ids, "no main window")
         # The key goes to the window itself: a window off the screen, or one the confined cursor
-        # cannot enter, never gets the focus that the pointer would give it.
-        for window_id in ids:
-            xdotool(self.env, "key", "--window", window_id, "Escape")
+        # cannot enter, never gets the focus that the pointer would give it. An X window found by
+        # the search can be gone by the time the key is sent (seen under load with the
+        # 100000 x 100000 window): the search is repeated until a key reaches a window.
+        sent = 0
+        for _ in range(3):
+            ids = self.main_window_ids()
+            self.assertTrue(ids, "no main window")
+            for window_id in ids:
+                result = run_tool(self.env, "xdotool", "key", "--window", window_id, "Escape", check=False)
+                sent += result.returncode == 0
+            if sent:
+                break
+            time.sleep(0.5)
+        self.assertGreater(sent, 0, "Escape reached no main window")
         self.assertEqual(program.wait_for_exit(), 0)
         self.assertEqual(program.message_boxes, [])
         if expected.console:
