@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr Color White{1, 1, 1, 1};
-constexpr Color Red{1, 0, 0, 1};
+constexpr Color OpaqueWhite{1, 1, 1, 1};
+constexpr Color OpaqueRed{1, 0, 0, 1};
 constexpr Color Blue{0, 0, 1, 0.5f};
 constexpr Color Tint{0.25f, 0.5f, 0.75f, 1};
 
@@ -104,7 +104,7 @@ TEST_F(PrimitivesTest, ObjectConstantsHoldTheTransposedMatricesAndTheTint)
 
 TEST_F(PrimitivesTest, VerticalThickLineCoversItsWidthAroundTheSegment)
 {
-    DrawThickLine(list, 2, 0, 0, 0, 100, Red, Blue, Tint);
+    DrawThickLine(list, 2, 0, 0, 0, 100, OpaqueRed, Blue, Tint);
     Submit();
 
     ASSERT_EQ(recorder.draws.size(), 1u);
@@ -130,7 +130,7 @@ TEST_F(PrimitivesTest, VerticalThickLineCoversItsWidthAroundTheSegment)
         maxY = std::max(maxY, p.y);
         EXPECT_EQ(p.z, 0.0f);
         // The start colour sits at the bottom of the line, the end colour at the top.
-        if (p.y < 50) ExpectColor(v, Red);
+        if (p.y < 50) ExpectColor(v, OpaqueRed);
         else ExpectColor(v, Blue);
     }
     EXPECT_NEAR(minX, -1.0f, 1e-4);
@@ -141,7 +141,7 @@ TEST_F(PrimitivesTest, VerticalThickLineCoversItsWidthAroundTheSegment)
 
 TEST_F(PrimitivesTest, ThickLineQuadIsClockwiseOnScreen)
 {
-    DrawThickLine(list, 3, -20, 10, 30, -40, Red, Red, White);
+    DrawThickLine(list, 3, -20, 10, 30, -40, OpaqueRed, OpaqueRed, OpaqueWhite);
     Submit();
     const std::vector<Vector> p = ToDeviceCoordinates(recorder.draws.at(0));
     const std::vector<uint32_t> idx = recorder.draws[0].As<uint32_t>(recorder.draws[0].indices);
@@ -151,7 +151,7 @@ TEST_F(PrimitivesTest, ThickLineQuadIsClockwiseOnScreen)
 
 TEST_F(PrimitivesTest, ThickLineWithEqualEndPointsIsDegenerateAtTheStart)
 {
-    DrawThickLine(list, 4, 12, -7, 12, -7, Red, Blue, White);
+    DrawThickLine(list, 4, 12, -7, 12, -7, OpaqueRed, Blue, OpaqueWhite);
     Submit();
     const RecordedDraw& draw = recorder.draws.at(0);
     const std::vector<ColorVertex> v = draw.As<ColorVertex>(draw.vertices);
@@ -161,7 +161,7 @@ TEST_F(PrimitivesTest, ThickLineWithEqualEndPointsIsDegenerateAtTheStart)
 
 TEST_F(PrimitivesTest, OutlineRectEdgesStraddleTheRectangle)
 {
-    OutlineRect(list, 100, 50, 10, 20, 1, Red, Tint);
+    OutlineRect(list, 100, 50, 10, 20, 1, OpaqueRed, Tint);
     Submit();
 
     const Segment expected[4] = {
@@ -181,7 +181,7 @@ TEST_F(PrimitivesTest, OutlineRectEdgesStraddleTheRectangle)
         const std::vector<ColorVertex> v = draw.As<ColorVertex>(draw.vertices);
         EXPECT_EQ(v.at(0).y, -0.5f);
         EXPECT_EQ(v.at(1).y, 0.5f);
-        for (const ColorVertex& vertex : v) ExpectColor(vertex, Red);
+        for (const ColorVertex& vertex : v) ExpectColor(vertex, OpaqueRed);
         EXPECT_EQ(ReadConstants(draw).tint.z, Tint.z);
     }
 }
@@ -196,7 +196,7 @@ class FillRectWinding : public PrimitivesTest, public testing::WithParamInterfac
 TEST_P(FillRectWinding, FollowsTheSignsOfTheSizes)
 {
     const FillCase k = GetParam();
-    FillRect(list, k.width, k.height, 30, -40, Red, Tint);
+    FillRect(list, k.width, k.height, 30, -40, OpaqueRed, Tint);
     Submit();
 
     ASSERT_EQ(recorder.draws.size(), 1u);
@@ -222,7 +222,7 @@ TEST_P(FillRectWinding, FollowsTheSignsOfTheSizes)
         maxX = std::max(maxX, q.x);
         minY = std::min(minY, q.y);
         maxY = std::max(maxY, q.y);
-        ExpectColor(v, Red);
+        ExpectColor(v, OpaqueRed);
     }
     EXPECT_EQ(minX, std::min(30.0f, 30 + k.width));
     EXPECT_EQ(maxX, std::max(30.0f, 30 + k.width));
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FillRectWinding,
 TEST_F(PrimitivesTest, BoxVerticesAndIndices)
 {
     const Matrix world = MatrixTranslation(1, 2, 3);
-    DrawBox(list, 0.5f, 1, 2, world, Red, Tint);
+    DrawBox(list, 0.5f, 1, 2, world, OpaqueRed, Tint);
     Submit();
 
     ASSERT_EQ(recorder.draws.size(), 1u);
@@ -255,7 +255,7 @@ TEST_F(PrimitivesTest, BoxVerticesAndIndices)
         EXPECT_EQ(v[i].x, corners[i][0]) << i;
         EXPECT_EQ(v[i].y, corners[i][1]) << i;
         EXPECT_EQ(v[i].z, corners[i][2]) << i;
-        ExpectColor(v[i], Red);
+        ExpectColor(v[i], OpaqueRed);
     }
     EXPECT_EQ(draw.As<uint32_t>(draw.indices),
               (std::vector<uint32_t>{0, 3, 2, 0, 2, 1, 0, 4, 7, 0, 7, 3, 0, 1, 5, 0, 5, 4,
@@ -272,7 +272,7 @@ TEST_F(PrimitivesTest, BoxVerticesAndIndices)
 // projection: on screen it must run clockwise, the winding the rasterizer keeps.
 TEST_F(PrimitivesTest, EveryBoxFaceIsClockwiseSeenFromOutside)
 {
-    DrawBox(list, 0.15f, 0.3f, 0.15f, MatrixIdentity(), White, White);
+    DrawBox(list, 0.15f, 0.3f, 0.15f, MatrixIdentity(), OpaqueWhite, OpaqueWhite);
     Submit();
     const RecordedDraw& draw = recorder.draws.at(0);
     const std::vector<ColorVertex> v = draw.As<ColorVertex>(draw.vertices);

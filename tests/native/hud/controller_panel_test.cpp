@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr Color Grey{0.4f, 0.4f, 0.4f, 1};
-constexpr Color White{1, 1, 1, 1};
 constexpr Color Green{0, 1, 0, 1};
 
 struct ControllerElementPixels {

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+// The tints of a panel element at rest: grey, or white for the controls the program reads.
+constexpr Color Grey{0.4f, 0.4f, 0.4f, 1};
+constexpr Color White{1, 1, 1, 1};
+
 struct ScreenPoint {
     float x, y;
 };

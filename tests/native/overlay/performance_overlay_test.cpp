@@ -43,7 +43,7 @@ LineShape ReadLine(const RecordedDraw& draw)
                      Color{first.r, first.g, first.b, first.a}, Color{last.r, last.g, last.b, last.a}};
 }
 
-bool SameColor(Color a, Color b, float tolerance = 0.0f)
+bool ColorNear(Color a, Color b, float tolerance = 0.0f)
 {
     return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
            std::fabs(a.z - b.z) <= tolerance && std::fabs(a.w - b.w) <= tolerance;
@@ -121,7 +121,7 @@ TEST(FrameCountColorTest, RampsRedToGreenToBlue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);
-        EXPECT_TRUE(SameColor(FrameCountColor(c.frames), c.expected, 0.0005f));
+        EXPECT_TRUE(ColorNear(FrameCountColor(c.frames), c.expected, 0.0005f));
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(PerformanceOverlayTest, DrawsEveryShapeInOrder)
         const RecordedDraw& fill = recorder.draws[i];
         const auto corner = fill.As<ObjectConstants>(fill.constants).at(0).world;
         const auto vertices = fill.As<ColorVertex>(fill.vertices);
-        EXPECT_TRUE(SameColor(Color{vertices[0].r, vertices[0].g, vertices[0].b, vertices[0].a},
+        EXPECT_TRUE(ColorNear(Color{vertices[0].r, vertices[0].g, vertices[0].b, vertices[0].a},
                               OverlayShade));
         EXPECT_EQ(vertices[2].x, 200.0f);
         EXPECT_EQ(MatrixTranspose(corner).r[3].x, Ox - 260);
@@ -173,7 +173,7 @@ TEST_F(PerformanceOverlayTest, DrawsEveryShapeInOrder)
         for (size_t e = 0; e < 4; ++e) {
             SCOPED_TRACE(first + e);
             const LineShape edge = ReadLine(recorder.draws[first + e]);
-            EXPECT_TRUE(SameColor(edge.start, OverlayFrame));
+            EXPECT_TRUE(ColorNear(edge.start, OverlayFrame));
         }
     }
 }
@@ -186,8 +186,8 @@ TEST_F(PerformanceOverlayTest, FrameBarAt30FramesReachesTheSecondTickInItsColour
     EXPECT_EQ(bar.x1, Ox - 260);
     EXPECT_EQ(bar.y1, Oy + 179);
     EXPECT_EQ(bar.length, 163.0f - 140.0f);
-    EXPECT_TRUE(SameColor(bar.start, Color{0.882f, 0.118f, 0, 1}, 0.0005f));
-    EXPECT_TRUE(SameColor(bar.end, bar.start));
+    EXPECT_TRUE(ColorNear(bar.start, Color{0.882f, 0.118f, 0, 1}, 0.0005f));
+    EXPECT_TRUE(ColorNear(bar.end, bar.start));
     const auto vertices = recorder.draws[FrameBarLine].As<ColorVertex>(recorder.draws[FrameBarLine].vertices);
     EXPECT_EQ(vertices[1].y - vertices[0].y, 10.0f);  // covers the shaded height
 }
@@ -198,7 +198,7 @@ TEST_F(PerformanceOverlayTest, FrameBarAt300FramesStopsAtItsLimitInGreenBlue)
     Draw(Ox, Oy);
     const LineShape bar = ReadLine(recorder.draws[FrameBarLine]);
     EXPECT_EQ(bar.length, FrameBarEnd(256, Ox) - (Ox - 260));
-    EXPECT_TRUE(SameColor(bar.start, Color{0, 0.824f, 0.176f, 1}, 0.0005f));
+    EXPECT_TRUE(ColorNear(bar.start, Color{0, 0.824f, 0.176f, 1}, 0.0005f));
 }
 
 TEST_F(PerformanceOverlayTest, TickMarksStandAtTheirFrameCounts)
@@ -213,7 +213,7 @@ TEST_F(PerformanceOverlayTest, TickMarksStandAtTheirFrameCounts)
         EXPECT_EQ(tick.y1, Oy + 174);
         EXPECT_EQ(tick.length, 10.0f);
         EXPECT_THAT(tick.angle, FloatNear(1.5707964f, 1e-6f));
-        EXPECT_TRUE(SameColor(tick.start, OverlayFrame));
+        EXPECT_TRUE(ColorNear(tick.start, OverlayFrame));
         const auto vertices = draw.As<ColorVertex>(draw.vertices);
         EXPECT_EQ(vertices[1].y - vertices[0].y, 1.0f);
     }
@@ -226,7 +226,7 @@ TEST_F(PerformanceOverlayTest, CpuBarIsBarelyVisibleBeforeTheFirstValue)
     EXPECT_EQ(bar.x1, Ox - 260);
     EXPECT_EQ(bar.y1, Oy + 88);
     EXPECT_THAT(bar.length, FloatNear(0.055f, 1e-4f));
-    EXPECT_TRUE(SameColor(bar.start, OverlayPink));
+    EXPECT_TRUE(ColorNear(bar.start, OverlayPink));
 }
 
 TEST_F(PerformanceOverlayTest, CpuBarLengthFollowsTheSampledValue)
@@ -265,11 +265,11 @@ TEST_F(PerformanceOverlayTest, GraphDrawsOneLineSegmentPerNeighbouringPair)
         EXPECT_EQ(vertices[0].y, values[i - 1] * 0.5f + Oy + 100.0f);
         EXPECT_EQ(vertices[1].y, values[i] * 0.5f + Oy + 100.0f);
         EXPECT_EQ(vertices[0].z, 0.0f);
-        EXPECT_TRUE(SameColor(Color{vertices[1].r, vertices[1].g, vertices[1].b, vertices[1].a},
+        EXPECT_TRUE(ColorNear(Color{vertices[1].r, vertices[1].g, vertices[1].b, vertices[1].a},
                               OverlayPink));
         const ObjectConstants constants = segment.As<ObjectConstants>(segment.constants).at(0);
         EXPECT_EQ(std::memcmp(&constants.world, &SceneWorld, sizeof(Matrix)), 0);  // identity
-        EXPECT_TRUE(SameColor(constants.tint, Color{1, 1, 1, 1}));
+        EXPECT_TRUE(ColorNear(constants.tint, Color{1, 1, 1, 1}));
     }
 }
 

@@ -102,11 +102,6 @@ bool IsColor(Rgba pixel, uint8_t r, uint8_t g, uint8_t b)
     return pixel.r == r && pixel.g == g && pixel.b == b;
 }
 
-std::string Describe(Rgba p)
-{
-    return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
-}
-
 TEST_F(D3D11DrawingTest, FillRectCoversItsAreaAndNothingElse)
 {
     FillRect(list, 50, 40, 10, 20, Red, White);  // x 10..60, y 20..60

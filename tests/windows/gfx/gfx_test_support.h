@@ -28,6 +28,13 @@ struct Rgba {
     uint8_t r, g, b, a;
 };
 
+// A pixel for a failure message: "(r, g, b, a)".
+inline std::string Describe(Rgba p)
+{
+    return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) +
+           ", " + std::to_string(p.a) + ")";
+}
+
 // Copies a 2D texture into a staging copy and returns its pixels (R8G8B8A8), row after row.
 inline std::vector<Rgba> ReadPixels(ID3D11Device* device, ID3D11DeviceContext* context,
                                     ID3D11Texture2D* texture)

@@ -374,12 +374,6 @@ std::vector<Rgba> RenderScriptedFrame(const PictureSize& size, Stack& stack)
     return pixels;
 }
 
-std::string Describe(Rgba p)
-{
-    return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) +
-           ", " + std::to_string(p.a) + ")";
-}
-
 // How far a picture lies from the kept one: pixels with any channel different, alpha included,
 // the largest step of a channel, and the first differing pixel.
 struct Difference {
