@@ -669,9 +669,16 @@ def _read_proc_stat(pid: int):
 
 
 def wine_environment(display: str, winedebug: str = "-all", prefix: Path = WINE_PREFIX) -> dict:
+    """The environment of every Wine process of a test. Two tests run side by side on a 2-core
+    machine, so each program keeps to about one core: Wine's Direct3D works on the program's own
+    thread (csmt off; with it on, the program's thread spins on a second core while Wine's
+    command thread draws) and llvmpipe rasterises on the calling thread. What is drawn is the
+    same; the benchmarks and scripts/run.sh keep Wine's defaults. Wine's menu builder, which
+    writes desktop menu entries for a prefix, is not started."""
     env = dict(os.environ)
     env.update(DISPLAY=display, WINEPREFIX=str(prefix), WINEDEBUG=winedebug,
-               WINEDLLOVERRIDES="mscoree=;mshtml=", TERM="xterm")
+               WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d", TERM="xterm",
+               WINE_D3D_CONFIG="csmt=0x0", LP_NUM_THREADS="0")
     env.pop("WAYLAND_DISPLAY", None)
     return env
 
