@@ -59,9 +59,10 @@ class GraphLayout:
         self.marker_rows = (screen_to_pixel(width, height, 0, self.plot_top + 7.5)[1],
                             screen_to_pixel(width, height, 0, self.plot_top + 1.5)[1])
         self.text_top = height - 218
-        # Everything the graph may draw on, (x, y, width, height), with a pixel to spare for
-        # the outline's half outside the plot.
-        self.area = (self.left - 2, self.marker_rows[0] - 1, 204,
+        # Everything the graph may draw on, (x, y, width, height): the outline's half outside the
+        # plot, and the markers, whose 6-pixel bases reach 3 pixels beyond the plot's edges for
+        # the oldest and the newest frame, with a pixel to spare.
+        self.area = (self.left - 4, self.marker_rows[0] - 1, self.right - self.left + 9,
                      self.text_top + TEXT_HEIGHT + 2 - (self.marker_rows[0] - 1))
         self.interior = (self.left + 1, self.top + 1, self.right - self.left - 2, self.bottom - self.top - 2)
 
