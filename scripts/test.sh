@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# As many compilers as cores: Ninja's default, two more, cost about a tenth more time here (more
+# compilers than cores share the caches and memory without finishing sooner).
+jobs=$(nproc)
+
 steps=()
 step() {
   local start=$SECONDS
@@ -13,16 +17,16 @@ step() {
 
 step scripts/install-deps.sh
 step cmake --preset native
-step cmake --build --preset native
+step cmake --build --preset native -j "$jobs"
 step ctest --preset native
 step cmake --preset windows
-step cmake --build --preset windows
+step cmake --build --preset windows -j "$jobs"
 step ctest --preset windows
 
 # The second compiler: Clang builds everything again and the Windows tests run on its build;
 # then clang-tidy (docs/static-analysis.md), which reads the native and Clang compile commands.
 step cmake --preset windows-clang
-step cmake --build --preset windows-clang
+step cmake --build --preset windows-clang -j "$jobs"
 step ctest --preset windows-clang
 step scripts/tidy.sh
 
