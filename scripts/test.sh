@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native unit tests, Windows tests under Wine, end-to-end
 # tests, the Windows tests again on the Clang build, and clang-tidy. Prints how long each step took.
+#
+# The compile steps run one after another, each with as many compilers as cores: more compilers
+# than cores, whether from Ninja's default (two more) or from two builds at once, cost more
+# processor time here than they save in waiting. The steps that mostly wait or keep one core busy
+# (the configure steps' compiler checks, the Wine prefix's first boot, the Clang build's Windows
+# tests, which take turns) run beside one that needs the other core; their output goes to
+# build/logs/ and is printed when they are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# As many compilers as cores: Ninja's default, two more, cost about a tenth more time here (more
-# compilers than cores share the caches and memory without finishing sooner).
 jobs=$(nproc)
+logs=build/logs
+mkdir -p "$logs"
 
 steps=()
 step() {
@@ -15,20 +22,54 @@ step() {
   steps+=("$(printf '%5d s  %s' $((SECONDS - start)) "$*")")
 }
 
+# beside NAME COMMAND...: starts the command in the background, its output in build/logs/NAME.log.
+# done_beside NAME: waits for it, prints its output, and fails if it failed.
+declare -A beside_pid beside_start
+# A failing step ends the script; whatever still runs beside it ends with it.
+end_beside() {
+  local pid
+  for pid in $(jobs -pr); do kill "$pid" 2>/dev/null || true; done
+}
+trap end_beside EXIT
+beside() {
+  local name=$1
+  shift
+  beside_start[$name]=$SECONDS
+  "$@" >"$logs/$name.log" 2>&1 &
+  beside_pid[$name]=$!
+}
+done_beside() {
+  local name=$1 status=0
+  wait "${beside_pid[$name]}" || status=$?
+  cat "$logs/$name.log"
+  if ((status != 0)); then
+    echo "scripts/test.sh: $name failed (exit code $status; output above, also in $logs/$name.log)" >&2
+    exit "$status"
+  fi
+  steps+=("$(printf '%5d s  %s (beside the steps above)' $((SECONDS - beside_start[$name])) "$name")")
+}
+
 step scripts/install-deps.sh
 step cmake --preset native
+beside configure-windows cmake --preset windows
+beside configure-windows-clang cmake --preset windows-clang
 step cmake --build --preset native -j "$jobs"
 step ctest --preset native
-step cmake --preset windows
+done_beside configure-windows
+done_beside configure-windows-clang
+
+# The Windows tests start from the build's Wine prefix; it boots while the build compiles.
+beside wine-prefix cmake/wine-prefix.sh build/windows/wineprefix
 step cmake --build --preset windows -j "$jobs"
+done_beside wine-prefix
 step ctest --preset windows
 
 # The second compiler: Clang builds everything again and the Windows tests run on its build;
-# then clang-tidy (docs/static-analysis.md), which reads the native and Clang compile commands.
-step cmake --preset windows-clang
+# clang-tidy (docs/static-analysis.md) reads the native and Clang compile commands.
 step cmake --build --preset windows-clang -j "$jobs"
+beside clang-tidy scripts/tidy.sh
 step ctest --preset windows-clang
-step scripts/tidy.sh
+done_beside clang-tidy
 
 printf '%s\n' "${steps[@]}"
 echo "scripts/test.sh: every test passed in $((SECONDS / 60)) min $((SECONDS % 60)) s"
