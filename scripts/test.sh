@@ -24,29 +24,35 @@ step() {
 
 # beside NAME COMMAND...: starts the command in the background, its output in build/logs/NAME.log.
 # done_beside NAME: waits for it, prints its output, and fails if it failed.
-declare -A beside_pid beside_start
+declare -A beside_pid
 # A failing step ends the script; whatever still runs beside it ends with it.
 end_beside() {
   local pid
-  for pid in $(jobs -pr); do kill "$pid" 2>/dev/null || true; done
+  for pid in "${beside_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
 }
 trap end_beside EXIT
 beside() {
   local name=$1
   shift
-  beside_start[$name]=$SECONDS
-  "$@" >"$logs/$name.log" 2>&1 &
+  set -m  # its own process group, so that it can be ended with everything it started
+  (
+    begin=$SECONDS
+    "$@" </dev/null >"$logs/$name.log" 2>&1
+    echo $((SECONDS - begin)) >"$logs/$name.seconds"
+  ) &
   beside_pid[$name]=$!
+  set +m
 }
 done_beside() {
   local name=$1 status=0
   wait "${beside_pid[$name]}" || status=$?
+  unset "beside_pid[$name]"
   cat "$logs/$name.log"
   if ((status != 0)); then
     echo "scripts/test.sh: $name failed (exit code $status; output above, also in $logs/$name.log)" >&2
     exit "$status"
   fi
-  steps+=("$(printf '%5d s  %s (beside the steps above)' $((SECONDS - beside_start[$name])) "$name")")
+  steps+=("$(printf '%5d s  %s (beside the steps above)' "$(cat "$logs/$name.seconds")" "$name")")
 }
 
 step scripts/install-deps.sh
