@@ -3,11 +3,13 @@ the message-box trace, the screenshots' decoding and the saved pictures, and the
 end-to-end test relies on."""
 
 import os
+import shutil
 import struct
 import tempfile
 import unittest
 import zlib
 from pathlib import Path
+from unittest import mock
 
 from vantorel_e2e import (PREFIX_LINKED_FOLDERS, HarnessError, Image, TerminalScreen, clone_prefix,
                           decode_wine_string, decode_xwd, encode_png, format_config, parse_message_boxes,
@@ -180,6 +182,25 @@ class PrefixCloneTest(unittest.TestCase):
             # What the clone's Wine writes stays in the clone.
             (clone / "system.reg").write_text("changed")
             self.assertEqual((base / "system.reg").read_text(), "WINE REGISTRY Version 2\n")
+
+    def test_registry_saves_under_way_are_left_out(self):
+        # The base's server may save its registry while the clone is made: a temporary file that
+        # is renamed, or a file that is gone by the time it is copied.
+        with tempfile.TemporaryDirectory() as folder:
+            base, clone = Path(folder) / "base", Path(folder) / "clone"
+            base.mkdir()
+            for name in ("system.reg", "user.reg", "reg16a00000.tmp"):
+                (base / name).write_text("WINE REGISTRY Version 2\n")
+            real_copy = shutil.copy2
+
+            def copy_after_the_save(source, target, **kwargs):
+                if Path(source).name == "user.reg":
+                    Path(source).unlink()
+                return real_copy(source, target, **kwargs)
+
+            with mock.patch("vantorel_e2e.shutil.copy2", side_effect=copy_after_the_save):
+                clone_prefix(base, clone)
+            self.assertEqual(sorted(path.name for path in clone.iterdir()), ["system.reg"])
 
     def test_a_folder_without_a_registry_is_no_prefix(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -690,6 +690,10 @@ def wine_environment(display: str, winedebug: str = "-all", prefix: Path = WINE_
 PREFIX_LINKED_FOLDERS = ("drive_c/windows/system32", "drive_c/windows/syswow64", "drive_c/windows/winsxs")
 
 
+# The temporary name under which Wine's server writes a registry file before renaming it.
+REGISTRY_SAVE_NAME = re.compile(r"reg[0-9a-f]+\.tmp")
+
+
 def clone_prefix(base: Path, destination: Path) -> Path:
     """Makes destination a Wine prefix of its own with base's contents, in well under a second:
     a test that changes its registry, or ends its Wine processes, touches no other test."""
@@ -697,13 +701,23 @@ def clone_prefix(base: Path, destination: Path) -> Path:
         raise HarnessError(f"no Wine prefix at {base}: run the wine_prefix test first")
     linked = tuple(str(base / folder) + os.sep for folder in PREFIX_LINKED_FOLDERS)
 
+    # The base's own server may be up while we copy (the Windows test binaries run in it): it
+    # saves a registry file under a temporary name and renames it over the old one. The clone is
+    # a snapshot without such files: neither the temporary names nor a file gone by the time its
+    # turn comes.
     def copy(source, target):
-        if source.startswith(linked):
-            os.link(source, target)
-        else:
-            shutil.copy2(source, target)
+        try:
+            if source.startswith(linked):
+                os.link(source, target)
+            else:
+                shutil.copy2(source, target)
+        except FileNotFoundError:
+            pass
 
-    shutil.copytree(base, destination, symlinks=True, copy_function=copy)
+    def ignore(directory, names):
+        return [name for name in names if directory == str(base) and REGISTRY_SAVE_NAME.fullmatch(name)]
+
+    shutil.copytree(base, destination, symlinks=True, copy_function=copy, ignore=ignore)
     return destination
 
 
