@@ -231,7 +231,7 @@ class BadConfigurationTest(VantorelTestCase):
         x1, y1 = min(window.x + window.width, SCREEN[2]), min(window.y + window.height, SCREEN[3])
         if x1 <= x0 or y1 <= y0:
             return False
-        return capture_screen(self.env).crop(x0, y0, x1 - x0, y1 - y0).count(CLEAR_COLOR, 2) > 0
+        return capture_screen(self.env, (x0, y0, x1 - x0, y1 - y0)).count(CLEAR_COLOR, 2) > 0
 
     def main_window_ids(self) -> list:
         """Every main window, mapped or not (a window far off the screen is never mapped)."""

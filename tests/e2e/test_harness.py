@@ -12,8 +12,8 @@ from pathlib import Path
 from unittest import mock
 
 from vantorel_e2e import (PREFIX_LINKED_FOLDERS, HarnessError, Image, TerminalScreen, clone_prefix,
-                          decode_wine_string, decode_xwd, encode_png, format_config, parse_message_boxes,
-                          strip_escapes)
+                          decode_wine_string, encode_png, format_config, image_from_zpixmap, matching_pixels,
+                          parse_message_boxes, strip_escapes)
 
 # Recorded from Wine's console on a pseudo-terminal: progress lines, then a frame-rate line that
 # the program blanks ("\r", spaces, "\r") and rewrites, which Wine renders as CR + erase-to-end.
@@ -87,29 +87,27 @@ class ImageTest(unittest.TestCase):
         self.assertEqual((part.width, part.height), (2, 2))
         self.assertEqual(part.pixel(0, 1), (0, 0, 0))
         self.assertEqual(image.count((130, 126, 128), tolerance=2), 1)
+        self.assertEqual(image.count((131, 128, 128), tolerance=2), 0)  # each channel on its own
+        self.assertEqual(image.count((0, 0, 0)), 1)
+        self.assertEqual(image.count((0, 0, 0), tolerance=255), 6)
+        # Clipped to columns 0 and 1: the blue pixel in column 2 is left out.
+        self.assertEqual(matching_pixels(image, -1, 0, 3, 9, lambda c: c[2] >= 128), [(0, 1)])
+        self.assertEqual(matching_pixels(image, 0, 0, 3, 2, lambda c: c[2] >= 128), [(2, 0), (0, 1), (2, 1)])
         self.assertEqual(Image.from_ppm(image.to_ppm()).rgb, rgb)
         with self.assertRaises(HarnessError):
             image.pixel(3, 0)
 
 
-def xwd_dump(width, height, pixels, byte_order=0, visual_class=4, colormap=(), bits_per_pixel=32, row_padding=0):
-    """An xwd file as xwd writes it for Xvfb's 24-bit screen: pixels are values 0xRRGGBB."""
-    name = b"test\0"
-    header_size = 100 + len(name)
+def zpixmap(width, height, pixels, byte_order=0, bits_per_pixel=32, row_padding=0):
+    """Pixel data as the X server sends it for a 24-bit TrueColor picture: pixels are 0xRRGGBB."""
     size = bits_per_pixel // 8
-    bytes_per_line = width * size + row_padding
-    header = struct.pack(">25I", header_size, 7, 2, 24, width, height, 0, byte_order, 32, byte_order, 32,
-                         bits_per_pixel, bytes_per_line, visual_class, 0xFF0000, 0xFF00, 0xFF, 8, 256,
-                         len(colormap), width, height, 0, 0, 0)
-    entries = b"".join(struct.pack(">IHHHBB", pixel, r, g, b, 7, 0) for pixel, r, g, b in colormap)
 
     def packed(value):
         data = value.to_bytes(4, "little")[:size]
         return data if byte_order == 0 else data[::-1]
 
-    rows = b"".join(b"".join(packed(p) for p in pixels[y * width:(y + 1) * width]) + b"\0" * row_padding
+    return b"".join(b"".join(packed(p) for p in pixels[y * width:(y + 1) * width]) + b"\0" * row_padding
                     for y in range(height))
-    return header + name + entries + rows
 
 
 class ScreenshotDecodingTest(unittest.TestCase):
@@ -119,26 +117,17 @@ class ScreenshotDecodingTest(unittest.TestCase):
         expected = bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 0x12, 0x34, 0x56, 255, 255, 255, 0, 0, 0])
         for byte_order, bits, padding in ((0, 32, 0), (1, 32, 0), (0, 32, 8), (0, 24, 3), (1, 24, 3)):
             with self.subTest(byte_order=byte_order, bits_per_pixel=bits, padding=padding):
-                image = decode_xwd(xwd_dump(3, 2, pixels, byte_order, bits_per_pixel=bits, row_padding=padding))
+                data = zpixmap(3, 2, pixels, byte_order, bits, padding)
+                image = image_from_zpixmap(data, 3, 2, 3 * bits // 8 + padding, bits, byte_order)
                 self.assertEqual((image.width, image.height), (3, 2))
                 self.assertEqual(image.rgb, expected)
 
-    def test_direct_colour_goes_through_the_colour_map(self):
-        # A colour map that halves red and inverts blue; green is left as it is.
-        colormap = [((i << 16) | (i << 8) | i, (i // 2) * 257, i * 257, (255 - i) * 257) for i in range(256)]
-        image = decode_xwd(xwd_dump(2, 1, [0xC81040, 0x00FF00], visual_class=5, colormap=colormap,
-                                    bits_per_pixel=24, row_padding=2))
-        self.assertEqual(image.pixel(0, 0), (100, 0x10, 255 - 0x40))
-        self.assertEqual(image.pixel(1, 0), (0, 255, 255))
-
-    def test_other_formats_and_short_dumps_are_refused(self):
-        dump = xwd_dump(2, 2, [0] * 4)
+    def test_other_formats_and_short_data_are_refused(self):
+        data = zpixmap(2, 2, [0] * 4)
         with self.assertRaises(HarnessError):
-            decode_xwd(dump[:-4])
-        sixteen_bit = bytearray(dump)
-        sixteen_bit[12:16] = struct.pack(">I", 16)  # the depth
+            image_from_zpixmap(data[:-4], 2, 2, 8, 32, 0)
         with self.assertRaises(HarnessError):
-            decode_xwd(bytes(sixteen_bit))
+            image_from_zpixmap(data, 2, 2, 8, 16, 0)
 
     def test_saved_picture_is_a_png_of_the_same_pixels(self):
         rgb = bytes(range(2 * 3 * 3))

@@ -6,7 +6,7 @@ shader without touching anyone else's files), and a Wine process under a pseudo-
 Wine shows a program's AllocConsole/WriteConsoleW output only on a Unix terminal. Standard error
 stays a separate pipe so that the message-box trace channel (WINEDEBUG=+msgbox) can be read apart
 from the console. Input goes through xdotool (XTest), so it reaches the program as real keyboard
-and mouse events, raw input included; screenshots come from xwd, decoded here.
+and mouse events, raw input included; screenshots are read from the server through Xlib (ctypes).
 
 Wine starts once per test: the prefix's server and its system processes (services, the desktop)
 are started before the first run and stay up for every run of the test's table, so each run
@@ -27,6 +27,8 @@ Only the Python standard library is used. Environment:
 from __future__ import annotations
 
 import collections
+import ctypes
+import ctypes.util
 import fcntl
 import os
 import pty
@@ -124,7 +126,7 @@ class VirtualDisplay:
                 stderr=subprocess.DEVNULL, start_new_session=True)
         finally:
             os.close(write_end)
-        self.stub = None
+        self.stub = self.name = None
         try:
             self.name = ":" + self._read_display_number(read_end, scaled(DISPLAY_START_TIMEOUT))
             self.stub = self._start_stub()
@@ -163,6 +165,7 @@ class VirtualDisplay:
         return text.decode().strip()
 
     def stop(self) -> None:
+        close_x_screen(self.name)
         if self.stub is not None:
             end_process(self.stub)
             self.stub.stdout.close()
@@ -412,8 +415,13 @@ class Image:
 
     def count(self, color, tolerance: int = 0) -> int:
         """Pixels whose channels each lie within tolerance of color."""
-        return sum(n for c, n in self.colors().items()
-                   if all(abs(a - b) <= tolerance for a, b in zip(c, color)))
+        # Each channel's plane becomes one bit per pixel, 1 where the channel is near enough; the
+        # pixels that match are the bits set in all three (bytes work instead of Python loops).
+        matches = -1
+        for plane, value in zip((self.rgb[0::3], self.rgb[1::3], self.rgb[2::3]), color):
+            near = bytes(int(abs(level - value) <= tolerance) for level in range(256))
+            matches &= int.from_bytes(plane.translate(near), "little")
+        return matches.bit_count()
 
 
 def color_near(actual, expected, tolerance: int = 2) -> bool:
@@ -443,11 +451,12 @@ def screen_to_pixel(width: int, height: int, x: float, y: float) -> tuple[int, i
 def matching_pixels(image: "Image", x: int, y: int, width: int, height: int, predicate) -> list:
     """(x, y) of every pixel of the rectangle, clipped to the image, whose colour satisfies
     predicate((r, g, b))."""
+    x0, x1 = max(0, x), min(image.width, x + width)
     found = []
     for row in range(max(0, y), min(image.height, y + height)):
-        for column in range(max(0, x), min(image.width, x + width)):
-            if predicate(image.pixel(column, row)):
-                found.append((column, row))
+        line = image.rgb[(row * image.width + x0) * 3:(row * image.width + x1) * 3]
+        found.extend((x0 + i, row) for i, color in enumerate(zip(line[0::3], line[1::3], line[2::3]))
+                     if predicate(color))
     return found
 
 
@@ -846,76 +855,173 @@ def window_geometry(env: dict, window_id: str) -> Window:
     return Window(window_id, **fields)
 
 
-def read_xwd(env: dict, *target: str) -> bytes:
-    """xwd's dump of the target (-root, or -id WINDOW). xwd fails now and then when a window is
-    mapped or unmapped while it reads the tree (a box opening, the program ending), so a failed
-    read is tried again a few times before it counts."""
-    attempts = 3
-    for attempt in range(attempts):
+class _XImageFunctions(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_void_p) for name in
+                ("create_image", "destroy_image", "get_pixel", "put_pixel", "sub_image", "add_pixel")]
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong), ("obdata", ctypes.c_void_p),
+                ("f", _XImageFunctions)]
+
+
+class _XWindowAttributes(ctypes.Structure):
+    # Only the leading fields are read; the rest of the structure is room for Xlib to fill.
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("rest", ctypes.c_byte * 256)]
+
+
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_X_DESTROY_IMAGE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_XImage))
+_Z_PIXMAP = 2
+_ALL_PLANES = 0xFFFFFFFF
+
+
+class XScreen:
+    """A connection to a virtual display that reads pictures straight from the server
+    (XGetImage), only the rectangle asked for: a whole-screen dump through xwd took a third of a
+    second and a process, most of it spent on pixels the test then cropped away.
+
+    Xlib ends the process on an error it is not told to expect, so the connection installs an
+    error handler that records the error instead (a window gone or not viewable while it is
+    read), and the display's owner closes the connection before it stops the server."""
+
+    _xlib = None
+    _errors: list = []
+    _handler = None
+
+    def __init__(self, name: str):
+        xlib = XScreen._load()
+        self.handle = xlib.XOpenDisplay(name.encode())
+        if not self.handle:
+            raise HarnessError(f"cannot open display {name}")
+        self.root = xlib.XDefaultRootWindow(self.handle)
+
+    @classmethod
+    def _load(cls):
+        if cls._xlib is None:
+            path = ctypes.util.find_library("X11")
+            if not path:
+                raise HarnessError("libX11 not found (scripts/install-deps.sh installs it)")
+            xlib = ctypes.CDLL(path)
+            xlib.XOpenDisplay.restype = ctypes.c_void_p
+            xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+            xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            xlib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                  ctypes.POINTER(_XWindowAttributes)]
+            xlib.XGetImage.restype = ctypes.POINTER(_XImage)
+            xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            cls._handler = _X_ERROR_HANDLER(cls._record_error)
+            xlib.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+            xlib.XSetErrorHandler.restype = ctypes.c_void_p
+            xlib.XSetErrorHandler(cls._handler)
+            cls._xlib = xlib
+        return cls._xlib
+
+    @classmethod
+    def _record_error(cls, display, event) -> int:
+        # XErrorEvent: type, display, resource id, serial, then the error code as one byte.
+        cls._errors.append(ctypes.string_at(event + ctypes.sizeof(ctypes.c_void_p) * 4, 1)[0])
+        return 0
+
+    def close(self) -> None:
+        if self.handle:
+            XScreen._xlib.XCloseDisplay(self.handle)
+            self.handle = None
+
+    def size(self, window: int) -> tuple[int, int]:
+        """The window's size now, or a HarnessError when it is gone."""
+        attributes = _XWindowAttributes()
+        XScreen._errors.clear()
+        if not XScreen._xlib.XGetWindowAttributes(self.handle, window, ctypes.byref(attributes)) or XScreen._errors:
+            raise HarnessError(f"screenshot failed: window {window:#x} is gone")
+        return attributes.width, attributes.height
+
+    def read(self, drawable: int, x: int, y: int, width: int, height: int) -> tuple[Image, float]:
+        """The picture of the rectangle of drawable (a window, or the root for the screen), and the
+        monotonic time in the middle of the server's copy of its pixels."""
+        XScreen._errors.clear()
+        before = time.monotonic()
+        image = XScreen._xlib.XGetImage(self.handle, drawable, x, y, width, height, _ALL_PLANES, _Z_PIXMAP)
+        taken = (before + time.monotonic()) / 2
+        if not image:
+            raise HarnessError(f"screenshot failed: X error {XScreen._errors} reading {width}x{height} "
+                               f"at ({x}, {y}) of {drawable:#x}")
         try:
-            return subprocess.run(["xwd", *target, "-silent"], env=env, capture_output=True, check=True,
-                                  timeout=scaled(TOOL_TIMEOUT)).stdout
-        except subprocess.CalledProcessError:
-            if attempt == attempts - 1:
-                raise
-            time.sleep(0.2)
-    raise AssertionError("unreachable")
+            fields = image.contents
+            if (fields.red_mask, fields.green_mask, fields.blue_mask) != (0xFF0000, 0xFF00, 0xFF):
+                raise HarnessError("screenshot failed: the display is not 24-bit RGB")
+            data = ctypes.string_at(fields.data, fields.bytes_per_line * fields.height)
+            return image_from_zpixmap(data, fields.width, fields.height, fields.bytes_per_line,
+                                      fields.bits_per_pixel, fields.byte_order), taken
+        finally:
+            _X_DESTROY_IMAGE(image.contents.f.destroy_image)(image)
 
 
-def decode_xwd(data: bytes) -> Image:
-    """The picture of an xwd dump of Xvfb's 24-bit screen: three or four bytes per pixel in either
-    byte order, TrueColor, or DirectColor through the dump's colour map (what xwd reports while
-    Wine runs: three bytes a pixel in rows padded to four). Decoding here rather than through an
-    image tool saves a process and most of a screenshot's time."""
-    if len(data) < 100:
-        raise HarnessError("xwd gave no picture")
-    (header_size, _, pixmap_format, depth, width, height, _, byte_order, _, _, _, bits_per_pixel,
-     bytes_per_line, visual_class, red_mask, green_mask, blue_mask, _, _, colors) = struct.unpack(">20I", data[:80])
+_x_screens: dict[str, XScreen] = {}
+
+
+def x_screen(env: dict) -> XScreen:
+    """The harness's connection to the display of env (opened once, closed by close_x_screen)."""
+    name = env["DISPLAY"]
+    if name not in _x_screens:
+        _x_screens[name] = XScreen(name)
+    return _x_screens[name]
+
+
+def close_x_screen(name: str) -> None:
+    screen = _x_screens.pop(name, None)
+    if screen is not None:
+        screen.close()
+
+
+def image_from_zpixmap(data: bytes, width: int, height: int, bytes_per_line: int, bits_per_pixel: int,
+                       byte_order: int) -> Image:
+    """The RGB picture of a 24-bit TrueColor image in the server's Z format: three or four bytes a
+    pixel, either byte order, rows possibly padded."""
     size = bits_per_pixel // 8
-    if (pixmap_format, depth, visual_class) not in ((2, 24, 4), (2, 24, 5)) or size not in (3, 4) or \
-            (red_mask, green_mask, blue_mask) != (0xFF0000, 0xFF00, 0xFF) or bytes_per_line < width * size:
-        raise HarnessError(f"unexpected xwd format: {struct.unpack('>20I', data[:80])}")
-    start = header_size + colors * 12
-    pixels = data[start:start + bytes_per_line * height]
-    if len(pixels) < bytes_per_line * height:
-        raise HarnessError("xwd picture is cut short")
+    if size not in (3, 4) or bytes_per_line < width * size or len(data) < bytes_per_line * height:
+        raise HarnessError(f"unexpected picture: {width}x{height}, {bits_per_pixel} bits a pixel, "
+                           f"{bytes_per_line} bytes a row, {len(data)} bytes")
     if bytes_per_line != width * size:
-        pixels = b"".join(pixels[row * bytes_per_line:row * bytes_per_line + width * size] for row in range(height))
+        data = b"".join(data[row * bytes_per_line:row * bytes_per_line + width * size] for row in range(height))
+    else:
+        data = data[:width * height * size]
     # Least significant byte first: blue, green, red (and a byte unused at four bytes a pixel).
     offsets = (2, 1, 0) if byte_order == 0 else (size - 3, size - 2, size - 1)
-    planes = [pixels[offset::size] for offset in offsets]
-    if visual_class == 5:
-        # DirectColor: each channel's field indexes that channel of the colour map.
-        tables = [bytearray(range(256)) for _ in range(3)]
-        for entry in range(colors):
-            pixel, red, green, blue = struct.unpack(">IHHH", data[header_size + entry * 12:header_size + entry * 12 + 10])
-            for table, shift, value in zip(tables, (16, 8, 0), (red, green, blue)):
-                table[(pixel >> shift) & 0xFF] = value >> 8
-        planes = [plane.translate(table) for plane, table in zip(planes, tables)]
     rgb = bytearray(width * height * 3)
-    rgb[0::3], rgb[1::3], rgb[2::3] = planes
+    rgb[0::3], rgb[1::3], rgb[2::3] = (data[offset::size] for offset in offsets)
     return Image(width, height, bytes(rgb))
 
 
-def capture_screen(env: dict) -> Image:
-    """Screenshot of the whole virtual screen."""
-    try:
-        return decode_xwd(read_xwd(env, "-root"))
-    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
-        raise HarnessError(f"screenshot failed: {error}") from None
+def capture_screen(env: dict, area: tuple[int, int, int, int] | None = None) -> Image:
+    """Screenshot of the whole virtual screen, or of the area (x, y, width, height) of it, clipped
+    to the screen."""
+    screen = x_screen(env)
+    screen_width, screen_height = screen.size(screen.root)
+    x, y, width, height = area or (0, 0, screen_width, screen_height)
+    x0, y0 = max(0, x), max(0, y)
+    x1, y1 = min(screen_width, x + width), min(screen_height, y + height)
+    if x1 <= x0 or y1 <= y0:
+        raise HarnessError(f"area ({x}, {y}, {width}, {height}) lies outside the screen")
+    return screen.read(screen.root, x0, y0, x1 - x0, y1 - y0)[0]
 
 
 def capture_window_timed(env: dict, window: "Window") -> tuple["Image", float]:
-    """Screenshot of one window's rectangle and the monotonic time at which it was taken (the
-    middle of the xwd call, which is what reads the pixels; decoding comes after). Reading one
-    window is about ten times quicker than reading the whole screen, so the time is sharper."""
-    try:
-        before = time.monotonic()
-        xwd = read_xwd(env, "-id", window.id)
-        taken = (before + time.monotonic()) / 2
-    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
-        raise HarnessError(f"screenshot failed: {error}") from None
-    return decode_xwd(xwd), taken
+    """Screenshot of one window as it is now and the monotonic time at which it was taken (the
+    middle of the server's copy of its pixels; converting them comes after)."""
+    screen = x_screen(env)
+    width, height = screen.size(int(window.id))
+    return screen.read(int(window.id), 0, 0, width, height)
 
 
 def encode_png(image: Image) -> bytes:
@@ -1087,9 +1193,8 @@ class VantorelTestCase(unittest.TestCase):
     def screenshot(self, name: str | None = None, window: Window | None = None) -> Image:
         """Captures the screen (or just window's rectangle); with a name, also saves
         <artifacts>/<test id>/<name>.png for a person to look at."""
-        image = capture_screen(self.env)
-        if window is not None:
-            image = image.crop(window.x, window.y, window.width, window.height)
+        area = None if window is None else (window.x, window.y, window.width, window.height)
+        image = capture_screen(self.env, area)
         if name:
             save_png(image, self.artifacts / f"{name}.png")
         return image
