@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ python3
   libgtest-dev googletest libbenchmark-dev valgrind
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-  clang lld llvm clang-tidy
+  clang libclang-rt-dev lld llvm clang-tidy
   wine wine64 libgl1-mesa-dri
   xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-liberation libx11-dev
   python3-matplotlib
