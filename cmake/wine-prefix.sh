@@ -1,24 +1,41 @@
 #!/usr/bin/env bash
-# Creates the build tree's Wine prefix once; tests that run Windows programs depend on it.
+# Makes a Wine prefix once; tests and scripts that run Windows programs depend on it.
 #   wine-prefix.sh PREFIX [SEED]
-# With SEED, a prefix another build has made, PREFIX is a clone of it (Wine's 700 MB of built-in
-# libraries linked, the rest copied, as the end-to-end tests clone theirs): under a second instead
-# of a Wine boot of ten or more.
+# PREFIX is made as a clone of SEED (Wine's 700 MB of built-in libraries linked, the rest copied, as
+# the end-to-end tests clone theirs): under a second instead of a Wine boot of ten or more. SEED
+# defaults to this machine's own prefix for the installed Wine, under ~/.cache/vantorel/, which
+# is booted the first time it is needed: the one-time set-up that every build tree then shares.
+# An existing PREFIX is kept.
 set -euo pipefail
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 export WINEDEBUG=-all
-seed=${2:-}
-if [[ ! -f "$1/system.reg" && -n "$seed" && -f "$seed/system.reg" ]]; then
-  WINEPREFIX=$(cd "$seed" && pwd) wineserver -w  # its registry files are whole once its server is gone
-  rm -rf "$1"
-  PYTHONPATH="$(dirname "$0")/../tests/e2e" python3 -c \
-    'import sys; from pathlib import Path; from vantorel_e2e import clone_prefix; clone_prefix(Path(sys.argv[1]), Path(sys.argv[2]))' \
-    "$seed" "$1"
+target=$1
+if [[ -f "$target/system.reg" ]]; then
+  exit 0
 fi
-mkdir -p "$1"
-export WINEPREFIX=$(cd "$1" && pwd)  # Wine refuses a relative prefix
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
+
+# A prefix belongs to the Wine that made it (a newer Wine would update it, and every clone of it,
+# at each start): the machine's prefix is kept per Wine version.
+version=$(wine --version)
+version=${version//[^A-Za-z0-9._-]/_}
+seed=${2:-${XDG_CACHE_HOME:-$HOME/.cache}/vantorel/$version/wineprefix}
+
+if [[ ! -f "$seed/system.reg" ]]; then
+  # Booted beside its final place and renamed into it, so that a boot cut short leaves nothing a
+  # later run would take for a prefix, and two runs booting at once both end with one whole prefix.
+  mkdir -p "$(dirname "$seed")"
+  making=$(mktemp -d "$seed.making.XXXXXX")
+  trap 'rm -rf "$making"' EXIT
+  WINEPREFIX=$making/prefix wineboot -i >/dev/null 2>&1
+  WINEPREFIX=$making/prefix wineserver -w
+  test -f "$making/prefix/system.reg"
+  mv -T "$making/prefix" "$seed" 2>/dev/null || test -f "$seed/system.reg"
 fi
-test -f "$WINEPREFIX/system.reg"
+
+WINEPREFIX=$(cd "$seed" && pwd) wineserver -w  # its registry files are whole once its server is gone
+rm -rf "$target"
+mkdir -p "$(dirname "$target")"
+PYTHONPATH="$(dirname "$0")/../tests/e2e" python3 -c \
+  'import sys; from pathlib import Path; from vantorel_e2e import clone_prefix; clone_prefix(Path(sys.argv[1]), Path(sys.argv[2]))' \
+  "$seed" "$target"
+test -f "$target/system.reg"

@@ -5,9 +5,9 @@
 # The compile steps run one after another, each with as many compilers as cores: more compilers
 # than cores, whether from Ninja's default (two more) or from two builds at once, cost more
 # processor time here than they save in waiting. The steps that mostly wait or keep one core busy
-# (the configure steps' compiler checks, the Wine prefix's first boot, the Clang build's Windows
-# tests, which take turns) run beside one that needs the other core; their output goes to
-# build/logs/ and is printed when they are done.
+# (the configure steps' compiler checks, the Wine prefix's clone or first boot) run beside one
+# that needs the other core, and clang-tidy at idle priority beside the Windows tests; their
+# output goes to build/logs/ and is printed when they are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -64,16 +64,22 @@ step ctest --preset native
 done_beside configure-windows
 done_beside configure-windows-clang
 
-# The Windows tests start from the build's Wine prefix; it boots while the build compiles.
+# The Windows tests start from the build's Wine prefix, a clone of the machine's own: made while
+# the build compiles, and the machine's booted first on a machine that has none yet.
 beside wine-prefix cmake/wine-prefix.sh build/windows/wineprefix
 step cmake --build --preset windows -j "$jobs"
 done_beside wine-prefix
+
+# clang-tidy (docs/static-analysis.md) reads the native and Clang compile commands, which the
+# configure steps wrote. It runs at idle priority from here on: the Windows tests leave a fifth of
+# the processor idle while Wine starts programs and the tests wait on them, and clang-tidy takes
+# only that; run at the same priority, it would slow the programs under test, which then draw
+# more frames while the tests wait.
+beside clang-tidy chrt --idle 0 nice -n 19 scripts/tidy.sh
 step ctest --preset windows
 
-# The second compiler: Clang builds everything again and the Windows tests run on its build;
-# clang-tidy (docs/static-analysis.md) reads the native and Clang compile commands.
+# The second compiler: Clang builds everything again and the Windows tests run on its build.
 step cmake --build --preset windows-clang -j "$jobs"
-beside clang-tidy scripts/tidy.sh
 step ctest --preset windows-clang
 done_beside clang-tidy
 

@@ -2,6 +2,7 @@
 the message-box trace, the screenshots' decoding and the saved pictures, and the prefix clone every
 end-to-end test relies on."""
 
+import errno
 import os
 import shutil
 import struct
@@ -190,6 +191,26 @@ class PrefixCloneTest(unittest.TestCase):
             with mock.patch("vantorel_e2e.shutil.copy2", side_effect=copy_after_the_save):
                 clone_prefix(base, clone)
             self.assertEqual(sorted(path.name for path in clone.iterdir()), ["system.reg"])
+
+    def test_libraries_on_another_file_system_are_copied(self):
+        # The machine's prefix (under ~/.cache) may sit on another file system than a build tree.
+        with tempfile.TemporaryDirectory() as folder:
+            base, clone = Path(folder) / "base", Path(folder) / "clone"
+            library = base / PREFIX_LINKED_FOLDERS[0] / "d3d11.dll"
+            library.parent.mkdir(parents=True)
+            library.write_bytes(b"MZ library")
+            (base / "system.reg").write_text("WINE REGISTRY Version 2\n")
+            cross_device = OSError(errno.EXDEV, "Invalid cross-device link")
+            with mock.patch("vantorel_e2e.os.link", side_effect=cross_device):
+                clone_prefix(base, clone)
+            cloned_library = clone / PREFIX_LINKED_FOLDERS[0] / "d3d11.dll"
+            self.assertEqual(cloned_library.read_bytes(), b"MZ library")
+            self.assertFalse(os.path.samefile(library, cloned_library))
+            # Any other failure to link is still a failure.
+            shutil.rmtree(clone)
+            with mock.patch("vantorel_e2e.os.link", side_effect=PermissionError(errno.EPERM, "denied")):
+                with self.assertRaises(shutil.Error):
+                    clone_prefix(base, clone)
 
     def test_a_folder_without_a_registry_is_no_prefix(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -29,6 +29,7 @@ from __future__ import annotations
 import collections
 import ctypes
 import ctypes.util
+import errno
 import fcntl
 import os
 import pty
@@ -717,9 +718,13 @@ def clone_prefix(base: Path, destination: Path) -> Path:
     def copy(source, target):
         try:
             if source.startswith(linked):
-                os.link(source, target)
-            else:
-                shutil.copy2(source, target)
+                try:
+                    os.link(source, target)
+                    return
+                except OSError as error:
+                    if error.errno != errno.EXDEV:  # another file system than the base's: copied
+                        raise
+            shutil.copy2(source, target)
         except FileNotFoundError:
             pass
 
