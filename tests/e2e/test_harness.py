@@ -148,15 +148,22 @@ class ScreenshotDecodingTest(unittest.TestCase):
         self.assertIn(b"IEND", chunks)
 
 
+def make_prefix(folder: str) -> tuple[Path, Path, Path]:
+    """A small prefix to clone (its registry and one built-in library), and where its clone goes:
+    (base, clone, library)."""
+    base, clone = Path(folder) / "base", Path(folder) / "clone"
+    library = base / PREFIX_LINKED_FOLDERS[0] / "d3d11.dll"
+    library.parent.mkdir(parents=True)
+    library.write_bytes(b"MZ library")
+    (base / "system.reg").write_text("WINE REGISTRY Version 2\n")
+    return base, clone, library
+
+
 class PrefixCloneTest(unittest.TestCase):
 
     def test_clone_links_the_libraries_and_copies_what_wine_writes(self):
         with tempfile.TemporaryDirectory() as folder:
-            base, clone = Path(folder) / "base", Path(folder) / "clone"
-            library = base / PREFIX_LINKED_FOLDERS[0] / "d3d11.dll"
-            library.parent.mkdir(parents=True)
-            library.write_bytes(b"MZ library")
-            (base / "system.reg").write_text("WINE REGISTRY Version 2\n")
+            base, clone, library = make_prefix(folder)
             (base / "drive_c/windows/win.ini").write_text("[windows]\n")
             (base / "dosdevices").mkdir()
             os.symlink("../drive_c", base / "dosdevices/c:")
@@ -195,11 +202,7 @@ class PrefixCloneTest(unittest.TestCase):
     def test_libraries_on_another_file_system_are_copied(self):
         # The machine's prefix (under ~/.cache) may sit on another file system than a build tree.
         with tempfile.TemporaryDirectory() as folder:
-            base, clone = Path(folder) / "base", Path(folder) / "clone"
-            library = base / PREFIX_LINKED_FOLDERS[0] / "d3d11.dll"
-            library.parent.mkdir(parents=True)
-            library.write_bytes(b"MZ library")
-            (base / "system.reg").write_text("WINE REGISTRY Version 2\n")
+            base, clone, library = make_prefix(folder)
             cross_device = OSError(errno.EXDEV, "Invalid cross-device link")
             with mock.patch("vantorel_e2e.os.link", side_effect=cross_device):
                 clone_prefix(base, clone)
