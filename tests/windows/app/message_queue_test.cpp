@@ -94,9 +94,20 @@ TEST_F(WaitWhileHiddenTest, AWindowOnScreenDrawsAtOnceWithoutAsking)
 
 TEST_F(WaitWhileHiddenTest, ACoveredWindowChecksAboutTenTimesASecondWhileNothingArrives)
 {
+    // Wine's own messages for a new window (its X window mapped, a broadcast while the prefix's
+    // desktop starts) can still be on their way and rightly wake the wait early: only a wait that
+    // no message cut short counts.
     bool occluded = true;
     LoopWait wait;
-    EXPECT_TRUE(WaitWhileHidden(window, occluded, wait));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        occluded = true;
+        wait = LoopWait{};
+        ScriptedPresent::flags.clear();
+        EXPECT_TRUE(WaitWhileHidden(window, occluded, wait));
+        MSG pending = {};
+        if (!PeekMessageW(&pending, nullptr, 0, 0, PM_NOREMOVE)) break;
+        EmptyQueue();
+    }
     EXPECT_TRUE(occluded);
     EXPECT_EQ(ScriptedPresent::flags, std::vector<UINT>{DXGI_PRESENT_TEST});
     ASSERT_TRUE(wait.waited);
