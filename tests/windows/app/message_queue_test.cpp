@@ -72,6 +72,16 @@ protected:
         ASSERT_NE(window, nullptr);
         EmptyQueue();
     }
+    // Wine's own messages for a window just made (its X window mapped, a broadcast while the
+    // prefix's desktop starts) can still be on their way and rightly wake a wait early. True when
+    // one waits in the queue, which is then emptied: the wait is tried again, not counted.
+    static bool MessageCutItShort()
+    {
+        MSG pending = {};
+        if (!PeekMessageW(&pending, nullptr, 0, 0, PM_NOREMOVE)) return false;
+        EmptyQueue();
+        return true;
+    }
     void TearDown() override
     {
         PresentSwapChain = savedPresent;
@@ -94,9 +104,6 @@ TEST_F(WaitWhileHiddenTest, AWindowOnScreenDrawsAtOnceWithoutAsking)
 
 TEST_F(WaitWhileHiddenTest, ACoveredWindowChecksAboutTenTimesASecondWhileNothingArrives)
 {
-    // Wine's own messages for a new window (its X window mapped, a broadcast while the prefix's
-    // desktop starts) can still be on their way and rightly wake the wait early: only a wait that
-    // no message cut short counts.
     bool occluded = true;
     LoopWait wait;
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -104,9 +111,7 @@ TEST_F(WaitWhileHiddenTest, ACoveredWindowChecksAboutTenTimesASecondWhileNothing
         wait = LoopWait{};
         ScriptedPresent::flags.clear();
         EXPECT_TRUE(WaitWhileHidden(window, occluded, wait));
-        MSG pending = {};
-        if (!PeekMessageW(&pending, nullptr, 0, 0, PM_NOREMOVE)) break;
-        EmptyQueue();
+        if (!MessageCutItShort()) break;
     }
     EXPECT_TRUE(occluded);
     EXPECT_EQ(ScriptedPresent::flags, std::vector<UINT>{DXGI_PRESENT_TEST});
@@ -155,9 +160,16 @@ TEST_F(WaitWhileHiddenTest, WaitsOneAfterAnotherAreOneWaitFromTheFirstStartToThe
 {
     bool occluded = true;
     LoopWait wait;
-    ASSERT_TRUE(WaitWhileHidden(window, occluded, wait));
-    const LoopWait first = wait;
-    ASSERT_TRUE(WaitWhileHidden(window, occluded, wait));
+    LoopWait first;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        occluded = true;
+        wait = LoopWait{};
+        ASSERT_TRUE(WaitWhileHidden(window, occluded, wait));
+        const bool firstCut = MessageCutItShort();
+        first = wait;
+        ASSERT_TRUE(WaitWhileHidden(window, occluded, wait));
+        if (!MessageCutItShort() && !firstCut) break;
+    }
     EXPECT_EQ(wait.firstStart, first.firstStart);
     EXPECT_GT(wait.lastEnd, first.lastEnd);
     EXPECT_GE(wait.Milliseconds(), 2 * OccludedCheckMilliseconds * 0.9);
