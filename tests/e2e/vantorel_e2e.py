@@ -26,7 +26,6 @@ Only the Python standard library is used. Environment:
 
 from __future__ import annotations
 
-import collections
 import ctypes
 import ctypes.util
 import errno
@@ -408,11 +407,6 @@ class Image:
         stride = self.width * 3
         rows = [self.rgb[row * stride + x0 * 3: row * stride + x1 * 3] for row in range(y0, y1)]
         return Image(x1 - x0, y1 - y0, b"".join(rows))
-
-    def colors(self) -> collections.Counter:
-        """How many pixels have each (r, g, b) colour."""
-        data = self.rgb
-        return collections.Counter(zip(data[0::3], data[1::3], data[2::3]))
 
     def count(self, color, tolerance: int = 0) -> int:
         """Pixels whose channels each lie within tolerance of color."""
