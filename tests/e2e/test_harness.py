@@ -1,20 +1,25 @@
-"""Checks of the end-to-end harness's own pieces (no Wine, no display): the console transcript,
-the message-box trace, the screenshots' decoding and the saved pictures, and the prefix clone every
-end-to-end test relies on."""
+"""Checks of the end-to-end harness's own pieces: the console transcript, the message-box trace,
+the screenshots' decoding and the saved pictures, and the prefix clone every end-to-end test relies
+on, all without Wine or a display; and, with both, that a test ended by a signal leaves nothing
+running."""
 
 import errno
 import os
+import select
 import shutil
+import signal
 import struct
+import subprocess
+import sys
 import tempfile
 import unittest
 import zlib
 from pathlib import Path
 from unittest import mock
 
-from vantorel_e2e import (PREFIX_LINKED_FOLDERS, HarnessError, Image, TerminalScreen, clone_prefix,
-                          decode_wine_string, encode_png, format_config, image_from_zpixmap, matching_pixels,
-                          parse_message_boxes, strip_escapes)
+from vantorel_e2e import (PREFIX_LINKED_FOLDERS, WINE_PREFIX, HarnessError, Image, TerminalScreen, _read_proc_stat,
+                          clone_prefix, decode_wine_string, encode_png, format_config, image_from_zpixmap,
+                          matching_pixels, parse_message_boxes, strip_escapes)
 
 # Recorded from Wine's console on a pseudo-terminal: progress lines, then a frame-rate line that
 # the program blanks ("\r", spaces, "\r") and rewrites, which Wine renders as CR + erase-to-end.
@@ -219,6 +224,66 @@ class PrefixCloneTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             with self.assertRaises(HarnessError):
                 clone_prefix(Path(folder), Path(folder) / "clone")
+
+
+# A test's process as the harness leaves it in the middle of a test: its display up, and its
+# prefix's server and system processes started. It prints the display's two process ids and waits.
+TEST_IN_PROGRESS = """
+import sys, time
+import vantorel_e2e as harness
+display = harness.VirtualDisplay()
+harness.start_wine(harness.wine_environment(display.name, prefix=harness.Path(sys.argv[1])))
+print(display.process.pid, display.stub.pid, flush=True)
+time.sleep(120)
+"""
+
+
+def is_gone(pid: int) -> bool:
+    stat = _read_proc_stat(pid)
+    return stat is None or stat[1] == "Z"
+
+
+def processes_of_prefix(prefix: Path) -> list[int]:
+    marker = b"\0WINEPREFIX=" + bytes(prefix) + b"\0"
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and marker in b"\0" + Path(f"/proc/{entry}/environ").read_bytes() \
+                    and not is_gone(int(entry)):
+                found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+class EndedBySignalTest(unittest.TestCase):
+    """Ctrl-C, or the test command ended from outside, must not leave a test's display or Wine
+    processes behind: they would keep the machine busy for every later run."""
+
+    def test_display_and_wine_processes_end_with_the_test(self):
+        for number in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal.Signals(number).name), tempfile.TemporaryDirectory() as folder:
+                prefix = clone_prefix(WINE_PREFIX, Path(folder) / "prefix")
+                test = subprocess.Popen([sys.executable, "-c", TEST_IN_PROGRESS, str(prefix)],
+                                        cwd=Path(__file__).parent, stdout=subprocess.PIPE)
+                try:
+                    ready, _, _ = select.select([test.stdout], [], [], 60)
+                    self.assertTrue(ready, "the display and Wine did not start within a minute")
+                    display_pids = [int(pid) for pid in test.stdout.readline().split()]
+                    self.assertEqual(len(display_pids), 2)
+                    self.assertTrue(processes_of_prefix(prefix), "no Wine process runs in the prefix")
+
+                    test.send_signal(number)
+                    self.assertEqual(test.wait(timeout=60), 128 + number)
+                    self.assertEqual([pid for pid in display_pids if not is_gone(pid)], [])
+                    self.assertEqual(processes_of_prefix(prefix), [])
+                finally:
+                    if test.poll() is None:
+                        test.kill()
+                        test.wait()
+                    test.stdout.close()
+                    subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=str(prefix)),
+                                   stderr=subprocess.DEVNULL, timeout=30)
 
 
 class ConfigTest(unittest.TestCase):

@@ -13,7 +13,8 @@ are started before the first run and stay up for every run of the test's table, 
 starts only the program. Since nothing is shared, end-to-end tests may run side by side.
 
 Every wait is bounded, and teardown ends only the processes the test started, by process id, plus
-the Wine processes of the test's own prefix (`wineserver -k`).
+the Wine processes of the test's own prefix (`wineserver -k`). A test ended by SIGINT, SIGTERM or
+SIGHUP ends them the same way before it goes (end_everything_started).
 
 Only the Python standard library is used. Environment:
   VANTOREL_BIN_DIR         runnable folder to copy (default build/windows/bin)
@@ -106,6 +107,65 @@ def end_process(process: subprocess.Popen, grace: float = 3.0) -> None:
         pass
 
 
+# What a test starts outlives it unless its clean-up ends it: each server, stub and program run
+# is the first process of a session of its own, and a prefix's Wine server stays up until it is
+# told to go (wineserver -p). A test ended by Ctrl-C or by a killed test command runs no clean-up
+# (unittest passes KeyboardInterrupt on without it; SIGTERM and SIGHUP end Python at once), and
+# what it left would draw on and load the machine for every later run. So the harness keeps a
+# list of both, and a handler for those signals ends everything on it before the process ends.
+# A SIGKILL cannot be caught.
+_live_sessions: set[int] = set()
+_live_prefixes: dict[str, dict] = {}
+_ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+def track_session(process: subprocess.Popen) -> subprocess.Popen:
+    """Puts a process started with start_new_session on the list of what a signal ends."""
+    _install_ending_handlers()
+    _live_sessions.add(process.pid)
+    return process
+
+
+def _install_ending_handlers() -> None:
+    """Installs the handler once, in the main thread (the only one Python lets install one), for
+    each signal whose handling nobody else has taken over."""
+    if threading.current_thread() is not threading.main_thread():
+        return
+    for number in _ENDING_SIGNALS:
+        if signal.getsignal(number) in (signal.SIG_DFL, signal.default_int_handler):
+            signal.signal(number, _end_everything_and_exit)
+
+
+def end_everything_started() -> None:
+    """Ends every session and prefix server on the list: the sessions' processes are asked to
+    end (so that Xvfb removes its lock file) and killed if they have not after a second."""
+    sessions = list(_live_sessions)
+    for session in sessions:
+        for pid in session_processes(session):
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+    deadline = time.monotonic() + 1.0
+    while time.monotonic() < deadline and any(session_processes(session) for session in sessions):
+        time.sleep(0.05)
+    for session in sessions:
+        try:
+            end_session(session, timeout=5.0)
+        except HarnessError:
+            pass
+        _live_sessions.discard(session)
+    for env in list(_live_prefixes.values()):
+        stop_wineserver(env)
+
+
+def _end_everything_and_exit(number: int, frame) -> None:
+    for ignored in _ENDING_SIGNALS:
+        signal.signal(ignored, signal.SIG_IGN)  # a second Ctrl-C must not cut the clean-up short
+    end_everything_started()
+    os._exit(128 + number)
+
+
 # ----------------------------------------------------------------------------------------------
 # Virtual display
 
@@ -124,6 +184,7 @@ class VirtualDisplay:
                  "-nolisten", "tcp", "-noreset"],
                 pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL, start_new_session=True)
+            track_session(self.process)
         finally:
             os.close(write_end)
         self.stub = self.name = None
@@ -141,11 +202,13 @@ class VirtualDisplay:
         if not stub.is_file():
             raise HarnessError(f"no {stub}: build the windows preset first")
         env = dict(os.environ, DISPLAY=self.name)
-        process = subprocess.Popen([str(stub)], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        process = track_session(subprocess.Popen([str(stub)], env=env, stdin=subprocess.DEVNULL,
+                                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                                 start_new_session=True))
         ready, _, _ = select.select([process.stdout], [], [], scaled(DISPLAY_START_TIMEOUT))
         if not ready or process.stdout.readline() != b"ready\n":
             end_process(process)
+            _live_sessions.discard(process.pid)
             raise HarnessError("the WM_STATE stub did not start on the display")
         return process
 
@@ -168,8 +231,10 @@ class VirtualDisplay:
         close_x_screen(self.name)
         if self.stub is not None:
             end_process(self.stub)
+            _live_sessions.discard(self.stub.pid)
             self.stub.stdout.close()
         end_process(self.process)
+        _live_sessions.discard(self.process.pid)
 
 
 # ----------------------------------------------------------------------------------------------
@@ -473,6 +538,7 @@ class ProgramRun:
             self.process = subprocess.Popen(
                 ["wine", "Vantorel.exe", *args], cwd=folder, env=self.env, stdin=slave, stdout=slave,
                 stderr=subprocess.PIPE, start_new_session=True)
+            track_session(self.process)
         finally:
             os.close(slave)
         self._master = master
@@ -654,6 +720,7 @@ class ProgramRun:
         waits until they are gone, and stops the readers."""
         end_process(self.process)
         end_session(self.process.pid)
+        _live_sessions.discard(self.process.pid)
         self._stopping = True
         for reader in self._readers:
             reader.join(timeout=2.0)
@@ -733,6 +800,8 @@ def start_wine(env: dict) -> None:
     """Starts the prefix's server for good (until stop_wineserver) and its system processes, in
     a session of their own, by running a command that does nothing. Every program run after this
     starts in a second or two, and ending a run's session leaves the prefix up."""
+    _install_ending_handlers()
+    _live_prefixes[env["WINEPREFIX"]] = env
     try:
         subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=scaled(WINESERVER_TIMEOUT), check=True)
@@ -781,6 +850,7 @@ def stop_wineserver(env: dict) -> None:
                            stderr=subprocess.DEVNULL, timeout=scaled(WINESERVER_TIMEOUT))
         except subprocess.TimeoutExpired:
             pass
+    _live_prefixes.pop(env["WINEPREFIX"], None)
 
 
 # ----------------------------------------------------------------------------------------------
