@@ -70,16 +70,28 @@ protected:
         window = CreateWindowExW(0, L"VantorelWaitTest", L"wait test", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr,
                                  nullptr, windowClass.hInstance, nullptr);
         ASSERT_NE(window, nullptr);
-        EmptyQueue();
+        Settle();
     }
-    // Wine's own messages for a window just made (its X window mapped, a broadcast while the
-    // prefix's desktop starts) can still be on their way and rightly wake a wait early. True when
-    // one waits in the queue, which is then emptied: the wait is tried again, not counted.
-    static bool MessageCutItShort()
+    // Under Wine a window just made still has traffic on its way for a while: Wine's own messages
+    // (its X window mapped, a broadcast while the prefix's desktop starts), and X events that its
+    // X11 driver handles inside a wait and that end the wait even when they queue no message. The
+    // program's wait rightly wakes for them; the timed cases want a window where nothing more
+    // comes, so this handles whatever arrives until 100 quiet milliseconds have passed.
+    static void Settle()
     {
-        MSG pending = {};
-        if (!PeekMessageW(&pending, nullptr, 0, 0, PM_NOREMOVE)) return false;
-        EmptyQueue();
+        for (int pass = 0; pass < 40; ++pass) {
+            const DWORD woke = MsgWaitForMultipleObjectsEx(0, nullptr, 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            EmptyQueue();
+            if (woke == WAIT_TIMEOUT) return;
+        }
+    }
+    // True when the wait took less than `expected`, after settling the window again: such a wait
+    // was cut short by traffic like the above, on a busy machine even after the first settling,
+    // and is tried again rather than counted. A spin is short every time and still fails.
+    static bool CutShort(const LoopWait& wait, double expected)
+    {
+        if (wait.waited && wait.Milliseconds() >= expected) return false;
+        Settle();
         return true;
     }
     void TearDown() override
@@ -111,7 +123,7 @@ TEST_F(WaitWhileHiddenTest, ACoveredWindowChecksAboutTenTimesASecondWhileNothing
         wait = LoopWait{};
         ScriptedPresent::flags.clear();
         EXPECT_TRUE(WaitWhileHidden(window, occluded, wait));
-        if (!MessageCutItShort()) break;
+        if (!CutShort(wait, OccludedCheckMilliseconds * 0.9)) break;
     }
     EXPECT_TRUE(occluded);
     EXPECT_EQ(ScriptedPresent::flags, std::vector<UINT>{DXGI_PRESENT_TEST});
@@ -165,10 +177,9 @@ TEST_F(WaitWhileHiddenTest, WaitsOneAfterAnotherAreOneWaitFromTheFirstStartToThe
         occluded = true;
         wait = LoopWait{};
         ASSERT_TRUE(WaitWhileHidden(window, occluded, wait));
-        const bool firstCut = MessageCutItShort();
         first = wait;
         ASSERT_TRUE(WaitWhileHidden(window, occluded, wait));
-        if (!MessageCutItShort() && !firstCut) break;
+        if (!CutShort(wait, 2 * OccludedCheckMilliseconds * 0.9)) break;
     }
     EXPECT_EQ(wait.firstStart, first.firstStart);
     EXPECT_GT(wait.lastEnd, first.lastEnd);
