@@ -19,7 +19,7 @@ from unittest import mock
 
 from vantorel_e2e import (PREFIX_LINKED_FOLDERS, WINE_PREFIX, HarnessError, Image, TerminalScreen, _read_proc_stat,
                           clone_prefix, decode_wine_string, encode_png, format_config, image_from_zpixmap,
-                          matching_pixels, parse_message_boxes, strip_escapes)
+                          is_live, matching_pixels, parse_message_boxes, strip_escapes)
 
 # Recorded from Wine's console on a pseudo-terminal: progress lines, then a frame-rate line that
 # the program blanks ("\r", spaces, "\r") and rewrites, which Wine renders as CR + erase-to-end.
@@ -239,8 +239,7 @@ time.sleep(120)
 
 
 def is_gone(pid: int) -> bool:
-    stat = _read_proc_stat(pid)
-    return stat is None or stat[1] == "Z"
+    return not is_live(_read_proc_stat(pid))
 
 
 def processes_of_prefix(prefix: Path) -> list[int]:

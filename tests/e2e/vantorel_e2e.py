@@ -739,6 +739,12 @@ def _read_proc_stat(pid: int):
     return [text[text.index("(") + 1:name_end]] + text[name_end + 2:].split()
 
 
+def is_live(stat) -> bool:
+    """Whether _read_proc_stat found a process that still runs: an ended process waiting for its
+    parent to collect it counts as gone."""
+    return stat is not None and stat[1] != "Z"
+
+
 def wine_environment(display: str, winedebug: str = "-all", prefix: Path = WINE_PREFIX) -> dict:
     """The environment of every Wine process of a test. Two tests run side by side on a 2-core
     machine, so each program keeps to about one core: Wine's Direct3D works on the program's own
@@ -820,7 +826,7 @@ def session_processes(session: int) -> list[int]:
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             stat = _read_proc_stat(int(entry))
-            if stat and int(stat[4]) == session and stat[1] != "Z":
+            if is_live(stat) and int(stat[4]) == session:
                 found.append(int(entry))
     return found
 
