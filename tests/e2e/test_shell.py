@@ -76,7 +76,13 @@ class DebugConsoleTest(VantorelTestCase):
         # The frame-rate line is rewritten in place: several texts, still one line on screen.
         wait_until(lambda: len(re.findall(FRAME_RATE, program.console_stream)) >= 3,
                    scaled(30), "three frame-rate texts")
-        self.assertEqual(len(FRAME_RATE_LINE.findall(program.console_text)), 1, program.console_text)
+        # Each rewrite blanks the line before its new text, and a reading can fall between the two
+        # and see no text at all; so the screen is read again until it shows one. Texts that each
+        # took a line of their own would never come back to a single line.
+        deadline = time.monotonic() + scaled(5)
+        while len(FRAME_RATE_LINE.findall(text := program.console_text)) != 1 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(len(FRAME_RATE_LINE.findall(text)), 1, text)
 
         self.assertEqual(self.quit_with_escape(window), 0)
         lines = program.console_lines()
