@@ -26,7 +26,8 @@ if [[ ! -f "$seed/system.reg" ]]; then
   mkdir -p "$(dirname "$seed")"
   making=$(mktemp -d "$seed.making.XXXXXX")
   trap 'rm -rf "$making"' EXIT
-  WINEPREFIX=$making/prefix wineboot -i >/dev/null 2>&1
+  # Without address randomization, as every Wine start here (cmake/wine-run.sh says why).
+  WINEPREFIX=$making/prefix setarch -R wineboot -i >/dev/null 2>&1
   WINEPREFIX=$making/prefix wineserver -w
   test -f "$making/prefix/system.reg"
   mv -T "$making/prefix" "$seed" 2>/dev/null || test -f "$seed/system.reg"

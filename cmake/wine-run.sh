@@ -10,8 +10,12 @@ while [[ ! -f "$build_dir/CMakeCache.txt" && "$build_dir" != / ]]; do build_dir=
 export WINEPREFIX=${WINEPREFIX:-$build_dir/wineprefix}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree=;mshtml="}
 export WINEDEBUG=${WINEDEBUG:--all}
+# Without address randomization: otherwise, now and then, a Wine process finds its heap where
+# Wine must map the shared user data as it starts, and ends at once with exit code 1
+# (keep_wine_heaps_low in tests/e2e/vantorel_e2e.py tells the whole story).
+wine=(setarch -R wine)
 if [[ -n "${DISPLAY:-}" ]]; then
-  exec wine "$@"
+  exec "${wine[@]}" "$@"
 fi
 
 stub=$build_dir/e2e-tools/wm_state_stub
@@ -48,5 +52,5 @@ done
 grep -q ready "$work/stub" || { echo "wine-run.sh: the WM_STATE stub did not start" >&2; exit 1; }
 
 status=0
-wine "$@" || status=$?
+"${wine[@]}" "$@" || status=$?
 exit "$status"

@@ -41,7 +41,8 @@ start_virtual_display
 cp -r "$build_dir/bin" "$work/run"
 # The pointer starts inside the window, where the program will hold it: no jump turns the view.
 xdotool mousemove 400 300
-(cd "$work/run" && exec wine Vantorel.exe --frame-log frames.csv --seconds "$seconds") \
+# Without address randomization, as every Wine start here (cmake/wine-run.sh says why).
+(cd "$work/run" && exec setarch -R wine Vantorel.exe --frame-log frames.csv --seconds "$seconds") \
   >"$work/wine.log" 2>&1 </dev/null &
 wine_pid=$!
 wait_for "$window_timeout" window_shown || { echo "No window within $window_timeout s" >&2; exit 1; }

@@ -34,11 +34,12 @@ export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 export WINEDEBUG=-all
 cmake/wine-prefix.sh "$WINEPREFIX"
+# Wine starts without address randomization here, as in the tests (cmake/wine-run.sh says why).
 
 if [[ -n "${DISPLAY:-}" ]] && ! $readme_shot; then
   # The program reads .\config.ini and .\Shaders\ from its working directory.
   cd "$bin_dir"
-  exec wine Vantorel.exe
+  exec setarch -R wine Vantorel.exe
 fi
 
 screenshot_dir=$root/build/screenshots
@@ -77,7 +78,7 @@ window_or_error_box() { [[ -n "$(find_window '^Vantorel$')" || -n "$(find_window
 if $readme_shot; then xdotool mousemove 960 540; fi
 
 # In a session of its own, so that its Windows process can be found among everyone's.
-(cd "$run_dir" && exec setsid wine Vantorel.exe) >"$wine_log" 2>&1 </dev/null &
+(cd "$run_dir" && exec setsid setarch -R wine Vantorel.exe) >"$wine_log" 2>&1 </dev/null &
 wine_pid=$!
 
 if ! wait_for "$window_timeout" window_or_error_box; then

@@ -1,7 +1,7 @@
 """Checks of the end-to-end harness's own pieces: the console transcript, the message-box trace,
 the screenshots' decoding and the saved pictures, and the prefix clone every end-to-end test relies
-on, all without Wine or a display; and, with both, that a test ended by a signal leaves nothing
-running."""
+on, all without Wine or a display; and, with both, that Wine starts without address randomization
+and that a test ended by a signal leaves nothing running."""
 
 import errno
 import os
@@ -17,7 +17,7 @@ import zlib
 from pathlib import Path
 from unittest import mock
 
-from vantorel_e2e import (PREFIX_LINKED_FOLDERS, WINE_PREFIX, HarnessError, Image, TerminalScreen, _read_proc_stat,
+from vantorel_e2e import (ADDR_NO_RANDOMIZE, PREFIX_LINKED_FOLDERS, WINE_PREFIX, HarnessError, Image, TerminalScreen, _read_proc_stat,
                           clone_prefix, decode_wine_string, encode_png, format_config, image_from_zpixmap,
                           is_live, matching_pixels, parse_message_boxes, strip_escapes)
 
@@ -270,7 +270,13 @@ class EndedBySignalTest(unittest.TestCase):
                     self.assertTrue(ready, "the display and Wine did not start within a minute")
                     display_pids = [int(pid) for pid in test.stdout.readline().split()]
                     self.assertEqual(len(display_pids), 2)
-                    self.assertTrue(processes_of_prefix(prefix), "no Wine process runs in the prefix")
+                    wine_pids = processes_of_prefix(prefix)
+                    self.assertTrue(wine_pids, "no Wine process runs in the prefix")
+                    # Each one, the prefix's desktop among them, started without address
+                    # randomization, which Wine needs here to start every time.
+                    for pid in wine_pids:
+                        personality = int(Path(f"/proc/{pid}/personality").read_text(), 16)
+                        self.assertTrue(personality & ADDR_NO_RANDOMIZE, f"process {pid}: {personality:#x}")
 
                     test.send_signal(number)
                     self.assertEqual(test.wait(timeout=60), 128 + number)

@@ -14,7 +14,8 @@ starts only the program. Since nothing is shared, end-to-end tests may run side 
 
 Every wait is bounded, and teardown ends only the processes the test started, by process id, plus
 the Wine processes of the test's own prefix (`wineserver -k`). A test ended by SIGINT, SIGTERM or
-SIGHUP ends them the same way before it goes (end_everything_started).
+SIGHUP ends them the same way before it goes (end_everything_started). Processes started from
+here run without address randomization (keep_wine_heaps_low), which Wine needs on this machine.
 
 Only the Python standard library is used. Environment:
   VANTOREL_BIN_DIR         runnable folder to copy (default build/windows/bin)
@@ -79,6 +80,29 @@ def scaled(seconds: float) -> float:
 
 class HarnessError(AssertionError):
     """A wait ran out or a helper tool failed; raised as a test failure, not an error."""
+
+
+# Debian's Wine runs without Wine's preloader, whose work elsewhere includes keeping the kernel
+# from putting anything at 0x7ffe0000, where each Wine process must map the shared user data as
+# it starts. The kernel places a process's heap at a random page within a gigabyte above the end
+# of the program, and Wine's loader ends at 0x7d005000. A start whose heap lands just below that
+# address ends at once, before any Windows code runs, with "failed to map the shared user data:
+# c0000018" on standard error (shown only if Wine's err channel is on) and exit code 1: the
+# program, or the desktop process a program needs ("failed to start explorer"). Without address
+# randomization the heap starts right after the loader, nearly 48 MB below.
+ADDR_NO_RANDOMIZE = 0x0040000
+
+
+def keep_wine_heaps_low() -> None:
+    """Turns address randomization off for the processes this one starts from now on (every
+    process inherits it), which are the test's Wine processes and those they start in turn."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    current = libc.personality(0xFFFFFFFF)
+    if current == -1 or libc.personality(current | ADDR_NO_RANDOMIZE) == -1:
+        raise HarnessError(f"personality: {os.strerror(ctypes.get_errno())}")
+
+
+keep_wine_heaps_low()
 
 
 def wait_until(condition, timeout: float, what: str, interval: float = POLL_INTERVAL):
