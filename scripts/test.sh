@@ -6,8 +6,8 @@
 # than cores, whether from Ninja's default (two more) or from two builds at once, cost more
 # processor time here than they save in waiting. The steps that mostly wait or keep one core busy
 # (the configure steps' compiler checks, the Wine prefix's clone or first boot) run beside one
-# that needs the other core, and clang-tidy beside the Windows tests (at idle priority) and the
-# Clang build; their output goes to build/logs/ and is printed when they are done.
+# that needs the other core, and clang-tidy beside the Clang build and its tests; their output
+# goes to build/logs/ and is printed when they are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,13 +43,6 @@ beside() {
   beside_pid[$name]=$!
   set +m
 }
-# stop_beside NAME: ends it, with everything it started, and forgets it.
-stop_beside() {
-  local name=$1
-  kill -- "-${beside_pid[$name]}" 2>/dev/null || true
-  wait "${beside_pid[$name]}" 2>/dev/null || true
-  unset "beside_pid[$name]"
-}
 done_beside() {
   local name=$1 status=0
   wait "${beside_pid[$name]}" || status=$?
@@ -77,19 +70,15 @@ beside wine-prefix cmake/wine-prefix.sh build/windows/wineprefix
 step cmake --build --preset windows -j "$jobs"
 done_beside wine-prefix
 
+# The Windows tests, one more at a time than there are cores: every end-to-end test spends part
+# of its time waiting on the program's clock and on Wine, and one more test fills those waits.
+# Nothing runs beside them: the programs under test draw as fast as they can, so any other work
+# there (clang-tidy even at idle priority) slows them, and the tests wait on their frames.
+step ctest --preset windows -j $((jobs + 1))
+
 # clang-tidy (docs/static-analysis.md) reads the native and Clang compile commands, which the
-# configure steps wrote. During the Windows tests it runs at idle priority: they leave a fifth of
-# the processor idle while Wine starts programs and the tests wait on them, and clang-tidy takes
-# only that; at the same priority it would slow the programs under test, which then draw more
-# frames while the tests wait. Idle priority gets nothing while other work keeps both cores busy,
-# so once the tests are done it is stopped, and goes on at normal priority from the sources it has
-# not yet found clean.
-tidy_done=$logs/tidy-clean
-rm -rf "$tidy_done"
-beside clang-tidy-idle env TIDY_DONE_DIR="$tidy_done" chrt --idle 0 nice -n 19 scripts/tidy.sh
-step ctest --preset windows
-stop_beside clang-tidy-idle
-beside clang-tidy env TIDY_DONE_DIR="$tidy_done" scripts/tidy.sh
+# configure steps wrote.
+beside clang-tidy scripts/tidy.sh
 
 # The second compiler: Clang builds everything again and the Windows tests run on its build.
 step cmake --build --preset windows-clang -j "$jobs"
