@@ -4,9 +4,6 @@
 # with the windows-clang build's, since clang-tidy parses them as Clang would compile them for
 # that target. Any finding fails the run. Configures the two build trees when they are missing.
 #   scripts/tidy.sh [FILE...]    only the named sources
-# With TIDY_DONE_DIR set, a source found clean leaves a mark there and a marked source is not read
-# again: a run that was stopped part way (scripts/test.sh stops its idle-priority run) goes on
-# where it was.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${TIDY_JOBS:-2}
@@ -32,22 +29,12 @@ for src in "${sources[@]}"; do
   esac
 done >"$list"
 
-done_dir=${TIDY_DONE_DIR:-}
-if [[ -n "$done_dir" ]]; then
-  mkdir -p "$done_dir"
-  done_dir=$(cd "$done_dir" && pwd)
-fi
-
 start=$SECONDS
 # One clang-tidy per source, two at a time; only the findings and errors are printed.
 run_one='
-  mark=${2:+$2/${1//\//_}.clean}
-  if [[ -n "$mark" && -f "$mark" ]]; then exit 0; fi
   clang-tidy --quiet -p "$0" "$1" 2>&1 | grep -vE "^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$"
-  status=${PIPESTATUS[0]}
-  if [[ $status -eq 0 && -n "$mark" ]]; then touch "$mark"; fi
-  exit "$status"'
-if ! sed "s|\$|${done_dir:+ $done_dir}|" "$list" | xargs -P "$jobs" -L 1 bash -c "$run_one"; then
+  exit "${PIPESTATUS[0]}"'
+if ! xargs -P "$jobs" -L 1 bash -c "$run_one" <"$list"; then
   echo "clang-tidy: findings above (check set: .clang-tidy, docs/static-analysis.md)" >&2
   exit 1
 fi
