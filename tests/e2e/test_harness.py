@@ -283,9 +283,14 @@ class EndedBySignalTest(unittest.TestCase):
                     self.assertEqual([pid for pid in display_pids if not is_gone(pid)], [])
                     self.assertEqual(processes_of_prefix(prefix), [])
                 finally:
+                    # A check that failed before the signal: the child still cleans up after itself.
                     if test.poll() is None:
-                        test.kill()
-                        test.wait()
+                        test.terminate()
+                        try:
+                            test.wait(timeout=30)
+                        except subprocess.TimeoutExpired:
+                            test.kill()
+                            test.wait()
                     test.stdout.close()
                     subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=str(prefix)),
                                    stderr=subprocess.DEVNULL, timeout=30)
