@@ -21,7 +21,7 @@ import unittest
 from dataclasses import dataclass
 
 from vantorel_e2e import (MAIN_WINDOW_TITLE, VantorelTestCase, capture_screen, first_window,
-                          run_tool, scaled, wait_until, window_geometry,
+                          run_tool, scaled, search_windows, wait_until, window_geometry,
                           WINDOW_TIMEOUT)
 
 DEBUG_ON = {"Debug": 1}
@@ -235,9 +235,7 @@ class BadConfigurationTest(VantorelTestCase):
 
     def main_window_ids(self) -> list:
         """Every main window, mapped or not (a window far off the screen is never mapped)."""
-        result = run_tool(self.env, "xdotool", "search", "--name", f"^{MAIN_WINDOW_TITLE}$",
-                          check=False)
-        return result.stdout.decode().split()
+        return search_windows(self.env, f"^{MAIN_WINDOW_TITLE}$", only_visible=False)
 
     def check_running(self, program, expected: Runs, name: str) -> None:
         if expected.client or expected.outer or expected.position:

@@ -1,7 +1,7 @@
 """Checks of the end-to-end harness's own pieces: the console transcript, the message-box trace,
-the screenshots' decoding and the saved pictures, and the prefix clone every end-to-end test relies
-on, all without Wine or a display; and, with both, that Wine starts without address randomization
-and that a test ended by a signal leaves nothing running."""
+the screenshots' decoding and the saved pictures, the prefix clone every end-to-end test relies
+on, and the window search's retry, all without Wine or a display; and, with both, that Wine starts
+without address randomization and that a test ended by a signal leaves nothing running."""
 
 import errno
 import os
@@ -17,9 +17,10 @@ import zlib
 from pathlib import Path
 from unittest import mock
 
-from vantorel_e2e import (ADDR_NO_RANDOMIZE, PREFIX_LINKED_FOLDERS, WINE_PREFIX, HarnessError, Image, TerminalScreen, _read_proc_stat,
-                          clone_prefix, decode_wine_string, encode_png, format_config, image_from_zpixmap,
-                          is_live, matching_pixels, parse_message_boxes, strip_escapes)
+from vantorel_e2e import (ADDR_NO_RANDOMIZE, PREFIX_LINKED_FOLDERS, WINE_PREFIX, HarnessError, Image,
+                          TerminalScreen, _read_proc_stat, clone_prefix, decode_wine_string, encode_png,
+                          format_config, image_from_zpixmap, is_live, matching_pixels, parse_message_boxes,
+                          search_windows, strip_escapes)
 
 # Recorded from Wine's console on a pseudo-terminal: progress lines, then a frame-rate line that
 # the program blanks ("\r", spaces, "\r") and rewrites, which Wine renders as CR + erase-to-end.
@@ -294,6 +295,27 @@ class EndedBySignalTest(unittest.TestCase):
                     test.stdout.close()
                     subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=str(prefix)),
                                    stderr=subprocess.DEVNULL, timeout=30)
+
+
+class WindowSearchTest(unittest.TestCase):
+    """xdotool's search dies with BadWindow when a window goes away under it; that is no answer."""
+
+    def test_a_search_that_died_of_an_x_error_is_made_again(self):
+        died = subprocess.CompletedProcess(
+            [], 1, b"", b"X Error of failed request:  BadWindow (invalid Window parameter)\n")
+        found = subprocess.CompletedProcess([], 0, b"4194305\n", b"")
+        nothing = subprocess.CompletedProcess([], 1, b"", b"")
+        cases = [
+            ([died, found], ["4194305"]),
+            ([died, died, nothing], []),
+            ([nothing], []),
+        ]
+        for answers, expected in cases:
+            with self.subTest(answers=len(answers)), mock.patch("vantorel_e2e.run_tool", side_effect=answers) as tool:
+                self.assertEqual(search_windows({}, "^Vantorel$"), expected)
+                self.assertEqual(tool.call_count, len(answers))
+        with mock.patch("vantorel_e2e.run_tool", return_value=died), self.assertRaises(HarnessError):
+            search_windows({}, "^Vantorel$")
 
 
 class ConfigTest(unittest.TestCase):

@@ -70,6 +70,7 @@ TOOL_TIMEOUT = 15
 WINESERVER_TIMEOUT = 30
 
 POLL_INTERVAL = 0.1
+SEARCH_ATTEMPTS = 10
 TERMINAL_ROWS, TERMINAL_COLUMNS = 50, 240
 
 
@@ -903,10 +904,20 @@ def xdotool(env: dict, *args: str) -> str:
     return run_tool(env, "xdotool", *args).stdout.decode().strip()
 
 
-def search_windows(env: dict, name_regex: str) -> list[str]:
-    """Ids of the mapped windows whose title matches name_regex (xdotool's regex syntax)."""
-    result = run_tool(env, "xdotool", "search", "--onlyvisible", "--name", name_regex, check=False)
-    return result.stdout.decode().split()
+def search_windows(env: dict, name_regex: str, only_visible: bool = True) -> list[str]:
+    """Ids of the windows whose title matches name_regex (xdotool's regex syntax): the mapped ones,
+    or all of them. Debian 12's xdotool dies with BadWindow when any window of the display goes
+    away while the search looks at it, as Wine's own windows do now and then, and then prints no
+    window: such a search is made again. (Under load a search once found no main window while
+    the program was drawing in it; its error output was not kept, and this is the likely cause.)"""
+    args = ["xdotool", "search", *(["--onlyvisible"] if only_visible else []), "--name", name_regex]
+    for _ in range(SEARCH_ATTEMPTS):
+        result = run_tool(env, *args, check=False)
+        # No match is exit code 1 as well, but without an X error.
+        if b"X Error" not in result.stderr:
+            return result.stdout.decode().split()
+    raise HarnessError(f"{' '.join(args)} failed {SEARCH_ATTEMPTS} times: "
+                       f"{result.stderr.decode(errors='replace').strip()}")
 
 
 def first_window(env: dict, name_regex: str):
