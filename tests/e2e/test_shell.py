@@ -2,7 +2,6 @@
 debug console, run against the real Vantorel.exe under Wine."""
 
 import re
-import time
 import unittest
 
 from vantorel_e2e import VantorelTestCase, scaled, wait_until
@@ -79,10 +78,8 @@ class DebugConsoleTest(VantorelTestCase):
         # Each rewrite blanks the line before its new text, and a reading can fall between the two
         # and see no text at all; so the screen is read again until it shows one. Texts that each
         # took a line of their own would never come back to a single line.
-        deadline = time.monotonic() + scaled(5)
-        while len(FRAME_RATE_LINE.findall(text := program.console_text)) != 1 and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertEqual(len(FRAME_RATE_LINE.findall(text)), 1, text)
+        wait_until(lambda: len(FRAME_RATE_LINE.findall(program.console_text)) == 1, scaled(5),
+                   "one frame-rate line on the screen (the console is kept with the test's artifacts)")
 
         self.assertEqual(self.quit_with_escape(window), 0)
         lines = program.console_lines()
