@@ -178,6 +178,8 @@ std::size_t FormatFrameLogRow(char (&out)[MaxFrameLogRowText], const FrameLogRow
     if (row.inputs > 0) AppendFixed(cursor, end, ToMicroseconds(row.latencyTicks, ticksPerSecond), PerMillisecond, 3);
     AppendText(cursor, end, ",");
     if (row.waitedTicks >= 0) AppendFixed(cursor, end, ToMicroseconds(row.waitedTicks, ticksPerSecond), PerMillisecond, 3);
+    AppendText(cursor, end, ",");
+    if (row.pacedTicks >= 0) AppendFixed(cursor, end, ToMicroseconds(row.pacedTicks, ticksPerSecond), PerMillisecond, 3);
     AppendText(cursor, end, "\n");
     return static_cast<std::size_t>(cursor - out);
 }
@@ -204,6 +206,11 @@ void NoteLoopWait(int64_t waitedTicks)
     if (!t.active || waitedTicks < 0) return;
     t.waited = true;
     t.waitedTicks += waitedTicks;
+}
+
+void NoteFramePaced(int64_t pacedTicks)
+{
+    if (FrameTiming.active) FrameTiming.pacedTicks = pacedTicks;
 }
 
 void NoteFrameWorkStart(int64_t now)
@@ -238,10 +245,12 @@ void NotePresentEnd(int64_t now)
     row.workTicks = t.presentStart - t.workStart;
     row.inputs = t.pendingInputs;
     row.latencyTicks = t.pendingInputs > 0 ? now - t.oldestInput : -1;
+    row.pacedTicks = t.pacedTicks;
 
     t.pendingInputs = 0;
     t.waited = false;
     t.waitedTicks = 0;
+    t.pacedTicks = -1;
     t.previousPresentEnd = now;
     ++t.frames;
     t.lastRow = row;
@@ -253,10 +262,17 @@ void NoteFrameRefused()
     if (FrameTiming.active) ++FrameTiming.refusedFrames;
 }
 
-bool RunLengthReached()
+bool RunLengthReached(int64_t now)
+{
+    return RunTicksLeft(now) == 0;
+}
+
+int64_t RunTicksLeft(int64_t now)
 {
     const FrameTimingRecord& t = FrameTiming;
-    return t.active && t.runLimitTicks >= 0 && t.frames > 0 && t.lastRow.endTicks >= t.runLimitTicks;
+    if (!t.active || t.runLimitTicks < 0 || t.frames == 0) return -1;
+    const int64_t left = t.runLimitTicks - (now - t.firstWorkStart);
+    return left > 0 ? left : 0;
 }
 
 bool OpenFrameLog(std::FILE* file)

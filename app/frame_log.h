@@ -34,17 +34,19 @@ struct FrameLogRow {
     int64_t latencyTicks = -1;  // from taking the oldest of them off the queue to the end of Present;
                                 // -1 without input
     int64_t waitedTicks = -1;   // how long the loop waited since the previous Present; -1 if it did not
+    int64_t pacedTicks = -1;    // how long the frame was held back before its input (LowLatency,
+                                // MaxFrameRate); part of frameTicks; -1 while pacing is off
 };
 
 constexpr const char* FrameLogHeader =
-    "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms\n";
+    "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms,paced_ms\n";
 
 // Room for the longest row FormatFrameLogRow writes, line end and terminator included.
 constexpr std::size_t MaxFrameLogRowText = 160;
 
 // Writes row as one CSV line (times rounded to whole microseconds: seconds with six decimals,
-// milliseconds with three; the latency field empty without input, the wait's without a wait). Returns the length written,
-// without the terminator.
+// milliseconds with three; the latency field empty without input, the wait's without a wait, the
+// pacing's while pacing is off). Returns the length written, without the terminator.
 std::size_t FormatFrameLogRow(char (&out)[MaxFrameLogRowText], const FrameLogRow& row, int64_t ticksPerSecond);
 
 // The per-frame bookkeeping, one program-wide record. Nothing is noted until StartFrameTiming.
@@ -61,6 +63,7 @@ struct FrameTimingRecord {
     int64_t oldestInput = 0;     // when the first of them was taken from the queue
     bool waited = false;         // the loop waited since the last Present ended
     int64_t waitedTicks = 0;     // for so long, all its waits together
+    int64_t pacedTicks = -1;     // how long the frame being built was held back; -1: pacing is off
     FrameLogRow lastRow;         // the row of the latest frame
     uint64_t refusedFrames = 0;  // frames the draw list refused (nothing of them was drawn)
 };
@@ -78,6 +81,8 @@ void NoteRawInputTakenFromQueue(int64_t now);
 // row names the wait and leaves it out of its frame time; before the first frame a wait is no
 // part of any row, since the first frame counts from the start of its own work.
 void NoteLoopWait(int64_t waitedTicks);
+// The frame about to start was held back for pacedTicks before it read its input (frame pacing on).
+void NoteFramePaced(int64_t pacedTicks);
 // The frame's work starts at now.
 void NoteFrameWorkStart(int64_t now);
 // Present is called at now.
@@ -86,9 +91,13 @@ void NotePresentStart(int64_t now);
 void NotePresentEnd(int64_t now);
 // The frame was refused by the draw list: counted for the summary.
 void NoteFrameRefused();
-// True once the frames presented have lasted the run's length, and always after the first frame
-// of a length shorter than any frame.
-bool RunLengthReached();
+// True once the run has lasted its length at counter reading now: the time from the start of the
+// first frame's work, waits included, so that a timed run ends on time whatever its window does.
+// Always true after the first frame for a length shorter than any frame; never before it.
+bool RunLengthReached(int64_t now);
+// The ticks left of the run's length at now: 0 once it is over, -1 when the run has no length or
+// has not started (no frame yet).
+int64_t RunTicksLeft(int64_t now);
 
 // Starts logging to file: writes the header and starts the writer thread. Call it after
 // StartFrameTiming, whose counter frequency turns the ticks into times. The log owns the file

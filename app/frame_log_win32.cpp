@@ -7,7 +7,9 @@
 #include "base/error_report_win32.h"
 #include "base/error_text.h"
 #include "app/frame_log.h"
+#include "app/frame_pacing.h"
 #include "app/frame_summary.h"
+#include "base/high_resolution_counter_win32.h"
 #include "base/main_window_handle_win32.h"
 #include "base/settings.h"
 
@@ -29,13 +31,6 @@ constexpr const wchar_t* SummarySuffix = L".summary.txt";
 
 std::wstring LogPath;
 bool QuitPosted = false;
-
-int64_t ReadPerformanceCounter()
-{
-    LARGE_INTEGER reading;
-    QueryPerformanceCounter(&reading);
-    return reading.QuadPart;
-}
 
 // With the console on, the text goes there; otherwise into an "Error" box, which waits for the user.
 void ReportProblem(const std::wstring& text)
@@ -127,26 +122,29 @@ bool ApplyCommandLine()
     }
     if (options.frameLogPath.empty() && options.seconds <= 0) return true;
 
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    StartFrameTiming(frequency.QuadPart, options.seconds);
+    StartFrameTiming(HighResolutionCounterFrequency(), options.seconds);
     if (!options.frameLogPath.empty()) OpenLogFile(options.frameLogPath);
     return true;
 }
 
+void MarkFramePaced(int64_t pacedTicks)
+{
+    if (FrameTiming.active) NoteFramePaced(pacedTicks);
+}
+
 void MarkFrameWorkStart()
 {
-    if (FrameTiming.active) NoteFrameWorkStart(ReadPerformanceCounter());
+    if (FrameTiming.active) NoteFrameWorkStart(ReadHighResolutionCounter());
 }
 
 void MarkPresentStart()
 {
-    if (FrameTiming.active) NotePresentStart(ReadPerformanceCounter());
+    if (FrameTiming.active) NotePresentStart(ReadHighResolutionCounter());
 }
 
-void MarkPresentEnd()
+void MarkPresentEnd(int64_t now)
 {
-    if (FrameTiming.active) NotePresentEnd(ReadPerformanceCounter());
+    if (FrameTiming.active) NotePresentEnd(now);
 }
 
 void MarkFrameRefused()
@@ -156,12 +154,12 @@ void MarkFrameRefused()
 
 void MarkRawInputTakenFromQueue()
 {
-    if (FrameTiming.active) NoteRawInputTakenFromQueue(ReadPerformanceCounter());
+    if (FrameTiming.active) NoteRawInputTakenFromQueue(ReadHighResolutionCounter());
 }
 
-void PostQuitWhenRunIsOver()
+void PostQuitWhenRunIsOver(int64_t now)
 {
-    if (QuitPosted || !RunLengthReached()) return;
+    if (QuitPosted || !RunLengthReached(now)) return;
     PostQuitMessage(0);
     QuitPosted = true;
 }
@@ -181,6 +179,7 @@ void FinishFrameLog()
                    L"\nThe file lacks rows from there on; the run itself went on.");
     }
     std::string text = FormatFrameSummary(SummarizeFrameLog());
+    text += DescribeFramePacing(Settings.LowLatency, Settings.MaxFrameRate);
     if (!complete) text += "Frame log: the file could not be written in full.\n";
     if (const uint64_t dropped = DroppedFrameLogRows()) {
         text += "Frame log: " + std::to_string(dropped) + " rows were left out while the disk fell behind.\n";

@@ -4,6 +4,8 @@
 // arithmetic are portable (app/command_line.cpp, app/frame_log.cpp, app/frame_summary.cpp).
 #pragma once
 
+#include <cstdint>
+
 // Reads the command line and starts what it asks for. A malformed option of ours is reported
 // (on the console when Debug is on, otherwise in an "Error" box) and false returned: the program
 // then ends. A log file that cannot be created is reported the same way and the run goes on
@@ -11,16 +13,20 @@
 bool ApplyCommandLine();
 
 // The main loop's marks. Each does nothing unless --frame-log or --seconds was given.
+// The frame was held back for pacedTicks before it read its input (frame pacing on).
+void MarkFramePaced(int64_t pacedTicks);
 void MarkFrameWorkStart();
 void MarkPresentStart();
-void MarkPresentEnd();
+// Present returned at counter reading now.
+void MarkPresentEnd(int64_t now);
 // The draw list refused the frame: counted in the log's summary.
 void MarkFrameRefused();
 // Stamps a raw-input message as the drain takes it from the queue: its input-to-present time
 // starts here, not when the message arrived in the queue.
 void MarkRawInputTakenFromQueue();
-// Ends the run as Escape would, once --seconds worth of frames have been presented.
-void PostQuitWhenRunIsOver();
+// Ends the run as Escape would once it has lasted --seconds at counter reading now: wall time
+// from the start of the first frame's work, waits included.
+void PostQuitWhenRunIsOver(int64_t now);
 
 // After the loop and after the graphics are released: writes the rest of the log, closes it, and
 // writes its summary to the console and to the companion file (the log's name followed by

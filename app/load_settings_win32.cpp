@@ -73,6 +73,8 @@ void LoadSettings()
     Settings.VSync = ReadSwitch(DisplaySection, L"VSync", 0);
     Settings.TripleBuffering = ReadSwitch(DisplaySection, L"TripleBuffering", 0);
     Settings.FrameTimeGraph = ReadSwitch(DisplaySection, L"FrameTimeGraph", 0);
+    Settings.LowLatency = ReadSwitch(DisplaySection, L"LowLatency", 0);
+    Settings.MaxFrameRate = ReadInteger(DisplaySection, L"MaxFrameRate", 0);
     Settings.Debug = ReadSwitch(GameSection, L"Debug", 0);
     Settings.Cheats = ReadSwitch(GameSection, L"Cheats", 1);
     Settings.Difficulty = static_cast<uint8_t>(ReadInteger(GameSection, L"Difficulty", 1) & 0xFF);

@@ -1,6 +1,9 @@
 // The entry point: the start-up order, the single-threaded message and frame loop, and the short
 // way down. Windows-only. Everything else is called from here, directly or through RenderScene.
 #include "app/frame_log_win32.h"
+#include "app/frame_pacing.h"
+#include "app/frame_pacing_win32.h"
+#include "app/loop_wait.h"
 #include "app/main_window_win32.h"
 #include "app/message_queue_win32.h"
 #include "app/performance_sources_win32.h"
@@ -8,6 +11,7 @@
 #include "base/debug_console.h"
 #include "base/error_report.h"
 #include "base/frame_clock.h"
+#include "base/high_resolution_counter_win32.h"
 #include "app/frame_log.h"
 #include "app/load_settings_win32.h"
 #include "base/program_state.h"
@@ -84,16 +88,19 @@ void CaptureCursor()
     ClipCursor(&clip);
 }
 
-// One frame after the queue has been drained; wait is the loop's wait before it, if it waited.
-// Returns what Present said of the frame.
-PresentOutcome RunFrame(const LoopWait& wait)
+// What a frame's Present said, and when it returned.
+struct FrameEnd {
+    PresentOutcome outcome = PresentOutcome::Shown;
+    int64_t presentEnd = 0;  // counter reading
+};
+
+// One frame after the queue has been drained; wait is the loop's wait before it, if it waited,
+// pacedTicks how long the pacing held it back before its input.
+FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
 {
-    // A wait is not a frame: the clock and the log leave it out of this frame's time.
-    if (wait.waited) {
-        ResumeFrameClockAfterWait(wait.Milliseconds());
-        NoteLoopWait(wait.Ticks());
-        MarkFrameTimeGraphWait(wait.lastEnd);
-    }
+    // A wait is not a frame: the clock, the log and the graph leave it out of this frame's time.
+    HandOverLoopWait(wait);
+    if (FramePacingEnabled(FramePacing)) MarkFramePaced(pacedTicks);
     MarkFrameWorkStart();
     TickFrameClock();
     const double dt = FrameClock.FrameTime;
@@ -128,17 +135,19 @@ PresentOutcome RunFrame(const LoopWait& wait)
 
     MarkPresentStart();
     const PresentResult presented = PresentFrame(Settings.VSync);
-    MarkPresentEnd();
-    MarkFrameTimeGraphFrame();
+    const int64_t presentEnd = ReadHighResolutionCounter();
+    MarkFrameSubmitted();
+    MarkPresentEnd(presentEnd);
+    MarkFrameTimeGraphFrame(presentEnd);
     // A lost device freezes the picture for good; saying so beats a frozen window that looks alive.
     if (presented.outcome == PresentOutcome::DeviceLost) ReportLostDevice(presented.result);
-    PostQuitWhenRunIsOver();
+    PostQuitWhenRunIsOver(presentEnd);
     if (Settings.Debug) WriteFrameRateLine();
 
     ResetMouseAxes();
     AdvanceMouseKeyboardStates();
     AdvanceControllerStates();
-    return presented.outcome;
+    return {presented.outcome, presentEnd};
 }
 
 }  // namespace
@@ -170,6 +179,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         }
     }
 
+    StartFramePacingOnDevice();
     CaptureCursor();
     SetFirstGoal(PlayerBody, PlayerStart, NoSmoothing);
     ConsoleWrite(L"Entering main loop...\n");
@@ -180,19 +190,32 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     int quitCode = 0;
     bool running = true;
     bool occluded = false;  // the last Present found nothing of the window to be seen
+    const int64_t ticksPerSecond = HighResolutionCounterFrequency();
     LoopWait wait;          // the loop's wait since the last frame
     while (running) {
+        // Pacing comes before the drain, so that the frame reads the freshest input there is.
+        const int64_t pacedTicks = HoldFrameBack();
         running = DrainMessages(running, quitCode);
-        if (running && WaitWhileHidden(MainWindow, occluded, wait)) continue;
-        if (TakeWindowActivation()) RestoreFullscreenState();
-        const PresentOutcome presented = RunFrame(wait);
-        wait = LoopWait{};
-        occluded = presented == PresentOutcome::Occluded;
+        if (running && WaitWhileHidden(MainWindow, occluded, wait)) {
+            // A timed run ends on time while nothing is drawn, too.
+            PostQuitWhenRunIsOver(wait.end);
+            continue;
+        }
+        if (TakeWindowActivation() && Settings.Fullscreen) {
+            // A display-mode change can take hundreds of milliseconds: it is a wait, not a frame.
+            const int64_t restoreStart = ReadHighResolutionCounter();
+            RestoreFullscreenState();
+            ExtendLoopWait(wait, restoreStart, ReadHighResolutionCounter(), ticksPerSecond);
+        }
+        const FrameEnd frame = RunFrame(wait, pacedTicks);
+        wait = LoopWaitAfterFrame(frame.presentEnd, ticksPerSecond);
+        occluded = frame.outcome == PresentOutcome::Occluded;
         // Reported already: the program ends as Escape would end it, without another frame.
-        if (presented == PresentOutcome::DeviceLost) running = false;
+        if (frame.outcome == PresentOutcome::DeviceLost) running = false;
     }
 
     ConsoleWrite(L"Main loop terminated!\n");
+    StopFramePacing();
     CleanD3D11();
     // After the graphics are gone: the swap chain has left full screen before the summary, or a
     // box about the log, can show.

@@ -2,22 +2,13 @@
 // Windows-only.
 #include "app/message_queue_win32.h"
 
+#include "app/frame_log.h"
 #include "app/frame_log_win32.h"
+#include "base/high_resolution_counter_win32.h"
 #include "gfx/swap_chain_win32.h"
 #include "input/raw_input_win32.h"
 
 #include <windows.h>
-
-namespace {
-
-int64_t ReadCounter()
-{
-    LARGE_INTEGER reading;
-    QueryPerformanceCounter(&reading);
-    return reading.QuadPart;
-}
-
-}  // namespace
 
 bool DrainMessages(bool running, int& quitCode)
 {
@@ -41,23 +32,16 @@ bool DrainMessages(bool running, int& quitCode)
 
 bool WaitWhileHidden(HWND window, bool& occluded, LoopWait& wait)
 {
-    DWORD timeout = INFINITE;
-    if (!IsIconic(window)) {
+    const bool minimised = IsIconic(window) != FALSE;
+    if (!minimised) {
         if (occluded && SwapChainVisibleAgain()) occluded = false;
         if (!occluded) return false;
-        timeout = OccludedCheckMilliseconds;
     }
-    const int64_t start = ReadCounter();
+    const int64_t ticksPerSecond = HighResolutionCounterFrequency();
+    const int64_t start = ReadHighResolutionCounter();
+    const DWORD timeout = HiddenWaitMilliseconds(minimised, RunTicksLeft(start), ticksPerSecond);
     // MWMO_INPUTAVAILABLE also wakes for messages that arrived before the wait began.
     MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    const int64_t end = ReadCounter();
-    if (!wait.waited) {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        wait.ticksPerSecond = frequency.QuadPart;
-        wait.firstStart = start;
-        wait.waited = true;
-    }
-    wait.lastEnd = end;
+    ExtendLoopWait(wait, start, ReadHighResolutionCounter(), ticksPerSecond);
     return true;
 }

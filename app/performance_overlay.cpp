@@ -2,6 +2,7 @@
 // the frame's draw list.
 #include "app/performance_overlay.h"
 
+#include "app/frame_pacing.h"
 #include "app/frame_time_graph.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
@@ -155,6 +156,20 @@ float FrameBarEnd(int32_t c, float originX)
     return static_cast<float>(std::trunc(end));
 }
 
+bool FormatPacingMarker(wchar_t* text, size_t length, const FramePacingRecord& pacing)
+{
+    if (pacing.lowLatency && pacing.maxFrameRate > 0) {
+        std::swprintf(text, length, L"Low latency, cap %d", static_cast<int>(pacing.maxFrameRate));
+    } else if (pacing.lowLatency) {
+        std::swprintf(text, length, L"Low latency");
+    } else if (pacing.maxFrameRate > 0) {
+        std::swprintf(text, length, L"Cap: %d FPS", static_cast<int>(pacing.maxFrameRate));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void ForgetOverlayMemory()
 {
     Memory = MemoryFigures{};
@@ -228,6 +243,8 @@ void DrawPerformanceOverlay(DrawList& list, float originX, float originY)
     DrawOverlayLine(list, w - 260, h - 64);
     std::swprintf(OverlayText, OverlayTextLength, L"Alloc.: %.3f MB", allocationMegabytes);
     DrawOverlayLine(list, w - 260, h - 50);
+    // Beside the CPU line, where nothing else stands: which pacing holds the frames back, if any.
+    if (FormatPacingMarker(OverlayText, OverlayTextLength, FramePacing)) DrawOverlayLine(list, w - 125, h - 78);
     // After the other lines, so that all of them are drawn in one batch.
     if (Settings.FrameTimeGraph) {
         FormatFrameTimeLine(OverlayText, OverlayTextLength, FrameTimeHistory);

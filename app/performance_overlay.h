@@ -41,6 +41,11 @@ Color FrameCountColor(int32_t framesInInterval);
 // Right end of the frame-rate bar, a whole number: 0.7843 pixel per frame up to 256 frames.
 float FrameBarEnd(int32_t framesInInterval, float originX);
 
+struct FramePacingRecord;
+// The overlay's marker of the frame pacing in force ("Low latency", "Cap: 60 FPS" or both); false,
+// with nothing written, when the loop paces nothing.
+bool FormatPacingMarker(wchar_t* text, size_t length, const FramePacingRecord& pacing);
+
 // Draws the overlay into the list with its bottom-right corner at (originX, originY) in screen
 // space.
 void DrawPerformanceOverlay(DrawList& list, float originX, float originY);

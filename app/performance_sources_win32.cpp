@@ -8,6 +8,7 @@
 #include "app/performance_overlay.h"
 #include "base/cpu_usage_monitor.h"
 #include "app/frame_time_history.h"
+#include "base/high_resolution_counter_win32.h"
 #include "base/settings.h"
 
 #include <windows.h>
@@ -56,13 +57,6 @@ bool ReadWorkingSetSize(uint64_t& workingSetBytes)
     return true;
 }
 
-int64_t ReadPerformanceCounter()
-{
-    LARGE_INTEGER reading;
-    QueryPerformanceCounter(&reading);
-    return reading.QuadPart;
-}
-
 }  // namespace
 
 void ConnectPerformanceSources()
@@ -72,18 +66,11 @@ void ConnectPerformanceSources()
     CpuTimeSource.readProcessTimes = ReadProcessTimes;
     OverlaySource.readWorkingSetSize = ReadWorkingSetSize;
     if (Settings.FrameTimeGraph) {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        StartFrameTimeHistory(FrameTimeHistory, frequency.QuadPart);
+        StartFrameTimeHistory(FrameTimeHistory, HighResolutionCounterFrequency());
     }
 }
 
-void MarkFrameTimeGraphFrame()
+void MarkFrameTimeGraphFrame(int64_t now)
 {
-    if (Settings.FrameTimeGraph) RecordFrameEnd(FrameTimeHistory, ReadPerformanceCounter());
-}
-
-void MarkFrameTimeGraphWait(int64_t waitEnd)
-{
-    if (Settings.FrameTimeGraph) RecordFrameWait(FrameTimeHistory, waitEnd);
+    if (Settings.FrameTimeGraph) RecordFrameEnd(FrameTimeHistory, now);
 }

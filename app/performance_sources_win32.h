@@ -9,9 +9,7 @@
 // history with the high-resolution counter's frequency. Call it after LoadSettings.
 void ConnectPerformanceSources();
 
-// The frame-time graph's readings of the high-resolution counter, whether or not a frame log is
-// written; both do nothing while FrameTimeGraph is off. A frame's Present has just returned:
-void MarkFrameTimeGraphFrame();
-// A wait of the loop ended at counter reading waitEnd: the time from the last frame to it is kept
-// as a wait, not a frame, and the next frame counts from it (as the frame clock and log count).
-void MarkFrameTimeGraphWait(int64_t waitEnd);
+// A frame's Present returned at counter reading now: the frame-time graph measures it, whether or
+// not a frame log is written. Nothing while FrameTimeGraph is off. The loop's waits reach the graph
+// through HandOverLoopWait (app/loop_wait.h), with the clock and the log.
+void MarkFrameTimeGraphFrame(int64_t now);

@@ -24,7 +24,10 @@ import math
 import sys
 from pathlib import Path
 
-HEADER = ["frame", "time_s", "frame_ms", "present_ms", "work_ms", "inputs", "input_to_present_ms", "waited_ms"]
+HEADER = ["frame", "time_s", "frame_ms", "present_ms", "work_ms", "inputs", "input_to_present_ms", "waited_ms",
+          "paced_ms"]
+# Logs written before the pacing column was added.
+EARLIER_HEADER = HEADER[:-1]
 
 
 def nearest_rank(values, percent):
@@ -38,12 +41,12 @@ def read_log(path):
     with open(path, newline="", encoding="ascii") as file:
         reader = csv.reader(file)
         header = next(reader, None)
-        if header != HEADER:
+        if header not in (HEADER, EARLIER_HEADER):
             raise SystemExit(f"{path}: not a frame log (its first line should be {','.join(HEADER)})")
         rows = []
         for number, fields in enumerate(reader, start=2):
-            if len(fields) != len(HEADER):
-                raise SystemExit(f"{path}:{number}: expected {len(HEADER)} fields, found {len(fields)}")
+            if len(fields) != len(header):
+                raise SystemExit(f"{path}:{number}: expected {len(header)} fields, found {len(fields)}")
             try:
                 rows.append({
                     "time_s": float(fields[1]),

@@ -40,7 +40,7 @@ DEVICE_STEP_REFUSED = re.compile(
 
 EVERY_KEY = {
     "display": ["Fullscreen", "WindowWidth", "WindowHeight", "WindowX", "WindowY", "Borderless",
-                "VSync", "TripleBuffering", "FrameTimeGraph"],
+                "VSync", "TripleBuffering", "FrameTimeGraph", "LowLatency", "MaxFrameRate"],
     "game": ["Debug", "Cheats", "Difficulty", "CameraWobble"],
     "controls": ["mSensibility", "xSensibility", "InvertMouseXAxis", "InvertMouseYAxis",
                  "InvertControllerXAxis", "InvertControllerYAxis", "kForward", "kBackward", "kLeft",

@@ -26,7 +26,7 @@ from pathlib import Path
 from test_scene import BORDERLESS_800_600, HEIGHT, WIDTH, wait_for_first_frame
 from vantorel_e2e import VantorelTestCase, scaled, search_windows, wait_until
 
-HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms"
+HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms,paced_ms"
 RUN_SECONDS = 5
 # A Present line and a raw-input size query, with the milliseconds of +timestamp in front.
 TRACE = ("timestamp", "dxgi", "rawinput")
@@ -59,6 +59,7 @@ def read_log(path):
             "inputs": int(fields["inputs"]),
             "latency": float(fields["input_to_present_ms"]) if fields["input_to_present_ms"] else None,
             "waited": float(fields["waited_ms"]) if fields["waited_ms"] else None,
+            "paced": float(fields["paced_ms"]) if fields["paced_ms"] else None,
         })
     return header, rows
 

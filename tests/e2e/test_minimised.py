@@ -88,6 +88,42 @@ class MinimisedWindowTest(VantorelTestCase):
         self.assertGreater(self.busy_share(program, pid)[1], 0, "no frames after the restore")
         self.assertEqual(self.quit_with_escape(restored), 0)
 
+    def test_a_timed_run_minimised_and_never_restored_ends_on_time(self):
+        """--seconds counts wall time from the first frame, waits included: minimised at 2 s and
+        left so, a 6-second run ends by itself about 6 s after its first frame, with its log and a
+        summary that counts every frame it presented."""
+        run_seconds, minimise_at = 6, 2.0
+        self.move_pointer(WIDTH // 2, HEIGHT // 2)
+        program = self.start_program(config=BORDERLESS_800_600,
+                                     args=["--frame-log", "frames.csv", "--seconds", str(run_seconds)])
+        window = self.find_main_window()
+        wait_for_first_frame(self, window)
+        first_seen = time.monotonic()
+        time.sleep(max(0.0, minimise_at - (time.monotonic() - first_seen)))
+        self.run_window_tool("minimize")
+        self.assertEqual(self.run_window_tool("describe")["iconic"], "1")
+        # Never restored: the run must end by itself, a few seconds after its end at most.
+        self.assertEqual(program.wait_for_exit(scaled(run_seconds + 15)), 0)
+        ended = time.monotonic() - first_seen
+
+        header, rows = read_log(program.folder / "frames.csv")
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        for name in ("frames.csv", "frames.csv.summary.txt"):
+            (self.artifacts / name).write_bytes((program.folder / name).read_bytes())
+        print(f"\nended {ended:.1f} s after the first frame was seen; {len(rows)} frames; "
+              f"last time_s {rows[-1]['time_s']:.3f}")
+        # The first frame was seen a little after it started; the run's end is measured from there.
+        self.assertLess(ended, run_seconds + scaled(3))
+        # The frame that took the quit message ends the log, after the run's length, and after the
+        # long wait; nothing was drawn during it.
+        self.assertGreaterEqual(rows[-1]["time_s"], run_seconds)
+        self.assertLess(rows[-1]["time_s"], run_seconds + 1.0)
+        waits = [r for r in rows if r["waited"] is not None and r["waited"] >= 1000]
+        self.assertEqual(len(waits), 1, [r for r in rows if r["waited"] is not None])
+        self.assertEqual(waits[0]["frame"], rows[-1]["frame"])
+        summary = (program.folder / "frames.csv.summary.txt").read_text(encoding="ascii")
+        self.assertTrue(summary.startswith(f"Frame log: {len(rows)} frames in "), summary)
+
     def test_five_seconds_minimised_are_a_wait_in_the_log_and_leave_the_scene_as_it_was(self):
         self.move_pointer(WIDTH // 2, HEIGHT // 2)
         # The raw-input trace shows any motion Wine itself sends while restoring.

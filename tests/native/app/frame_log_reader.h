@@ -26,7 +26,7 @@ inline bool ReadNumber(std::string_view text, double& value)
     return status == std::errc{} && end == text.data() + text.size();
 }
 
-constexpr std::size_t FieldsPerRow = 8;
+constexpr std::size_t FieldsPerRow = 9;
 
 // Splits a row into its fields; false when it has a different number.
 inline bool SplitRow(std::string_view line, std::string_view (&fields)[FieldsPerRow])
@@ -58,10 +58,11 @@ inline FrameLogColumns ReadFrameLogColumns(std::FILE* file)
         if (text.empty() || text.back() != '\n') return columns;  // cut short, or longer than a row can be
         text.remove_suffix(1);
         std::string_view fields[FieldsPerRow];
-        double frameTime = 0, latency = 0, waited = 0;
+        double frameTime = 0, latency = 0, waited = 0, paced = 0;
         if (!SplitRow(text, fields) || !ReadNumber(fields[2], frameTime)) return columns;
         // A wait is in its own column, so the frame times hold no waits.
         if (!fields[7].empty() && !ReadNumber(fields[7], waited)) return columns;
+        if (!fields[8].empty() && !ReadNumber(fields[8], paced)) return columns;
         columns.frameTimes.push_back(frameTime);
         if (!fields[6].empty()) {
             if (!ReadNumber(fields[6], latency)) return columns;

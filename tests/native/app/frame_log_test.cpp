@@ -121,18 +121,18 @@ TEST_F(FrameLogTest, NothingIsNotedBeforeTheStart)
     RunFrame({{10, 20}, 100, 200, 300});
     EXPECT_EQ(FrameTiming.frames, 0u);
     EXPECT_EQ(FrameTiming.pendingInputs, 0u);
-    EXPECT_FALSE(RunLengthReached());
+    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
 }
 
 TEST_F(FrameLogTest, RunLengthIsReachedWhenTheFramesHaveLastedIt)
 {
     StartFrameTiming(TicksPerSecond, 0.001);  // 1000 ticks
     RunFrame({{}, 5000, 5400, 5500});         // 500 ticks since the first frame started
-    EXPECT_FALSE(RunLengthReached());
+    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
     RunFrame({{}, 5500, 5900, 5999});  // 999
-    EXPECT_FALSE(RunLengthReached());
+    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
     RunFrame({{}, 6000, 6000, 6000});  // 1000
-    EXPECT_TRUE(RunLengthReached());
+    EXPECT_TRUE(RunLengthReached(FrameTiming.previousPresentEnd));
 }
 
 // --seconds accepts any length above 0; one the counter cannot time rounds to 0 ticks, which must
@@ -147,16 +147,16 @@ TEST_F(FrameLogTest, ALengthTheCounterCannotTimeEndsTheRunAfterItsFirstFrame)
                          Case{TicksPerSecond, 1e-30}}) {
         SCOPED_TRACE(::testing::Message() << c.seconds << " s at " << c.ticksPerSecond << " ticks per second");
         StartFrameTiming(c.ticksPerSecond, c.seconds);
-        EXPECT_FALSE(RunLengthReached());
+        EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
         RunFrame({{}, 700, 700, 700});  // even a frame that took no tick at all
-        EXPECT_TRUE(RunLengthReached());
+        EXPECT_TRUE(RunLengthReached(FrameTiming.previousPresentEnd));
     }
 }
 
 TEST_F(FrameLogTest, WithoutARunLengthTheRunNeverEnds)
 {
     for (int64_t t = 0; t < 100; ++t) RunFrame({{}, t * 1000000, t * 1000000 + 10, t * 1000000 + 20});
-    EXPECT_FALSE(RunLengthReached());
+    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
 }
 
 struct TextCase {
@@ -178,17 +178,20 @@ TEST_P(FrameLogRowTextTest, WritesMicrosecondsInSecondsAndMilliseconds)
 }
 
 const TextCase TextCases[] = {
-    {"WithoutInput", {0, 16667, 16667, 2000, 14000, 0, -1}, 1000000, "0,0.016667,16.667,2.000,14.000,0,,\n"},
+    {"WithoutInput", {0, 16667, 16667, 2000, 14000, 0, -1}, 1000000, "0,0.016667,16.667,2.000,14.000,0,,,\n"},
     // A 10 MHz counter: halves of a microsecond round up.
     {"TenMegahertzWithInput", {7, 12345675, 166665, 5, 3, 3, 250000}, 10000000,
-     "7,1.234568,16.667,0.001,0.000,3,25.000,\n"},
+     "7,1.234568,16.667,0.001,0.000,3,25.000,,\n"},
     {"LongRunBigNumbers", {4000000000ull, 36000000000000, 1000000000, 999, 1, 12, 1500, 3600000000000}, 1000000,
-     "4000000000,36000000.000000,1000000.000,0.999,0.001,12,1.500,3600000000.000\n"},
+     "4000000000,36000000.000000,1000000.000,0.999,0.001,12,1.500,3600000000.000,\n"},
     // A counter of a few gigahertz: no product overflows.
     {"ThreeGigahertz", {9, 3000000000000, 3000000000, 1500, 3, 1, 4500000000}, 3000000000,
-     "9,1000.000000,1000.000,0.001,0.000,1,1500.000,\n"},
+     "9,1000.000000,1000.000,0.001,0.000,1,1500.000,,\n"},
     {"AfterAWait", {31, 5736200, 16400, 2100, 14000, 0, -1, 5227900}, 1000000,
-     "31,5.736200,16.400,2.100,14.000,0,,5227.900\n"},
+     "31,5.736200,16.400,2.100,14.000,0,,5227.900,\n"},
+    // Held back by the pacing for 6.25 ms, which is part of its 16.667 ms.
+    {"Paced", {12, 2000000, 16667, 500, 9000, 1, 9500, -1, 6250}, 1000000,
+     "12,2.000000,16.667,0.500,9.000,1,9.500,,6.250\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameLogRowTextTest, ::testing::ValuesIn(TextCases),

@@ -80,22 +80,26 @@ const std::string Header = FrameLogHeader;
 const ReadBackCase ReadBackCases[] = {
     {"HeaderOnly", Header, true, {}, {}},
     {"Rows",
-     Header + "0,0.020000,20.000,1.000,18.000,0,,\n1,0.036500,16.500,2.250,13.000,2,9.125,\n"
-              "2,0.053000,16.500,2.000,13.500,0,,\n",
+     Header + "0,0.020000,20.000,1.000,18.000,0,,,\n1,0.036500,16.500,2.250,13.000,2,9.125,,\n"
+              "2,0.053000,16.500,2.000,13.500,0,,,\n",
      true, {20, 16.5, 16.5}, {9.125}},
     // A frame after a five-second wait: its frame time leaves the wait out, and nothing else
     // takes the wait for a frame.
     {"RowAfterAWait",
-     Header + "0,0.020000,20.000,1.000,18.000,0,,\n1,5.036500,16.500,2.250,13.000,1,9.125,5000.000\n",
+     Header + "0,0.020000,20.000,1.000,18.000,0,,,\n1,5.036500,16.500,2.250,13.000,1,9.125,5000.000,\n",
      true, {20, 16.5}, {9.125}},
+    // A paced frame: the hold is part of its frame time.
+    {"PacedRows", Header + "0,0.016667,16.667,0.500,2.000,0,,,14.000\n", true, {16.667}, {}},
     {"Empty", "", false, {}, {}},
     {"OtherHeader", "frame,time\n0,1\n", false, {}, {}},
     {"RowOfTheSevenColumnLog", Header + "0,0.020000,20.000,1.000,18.000,0,\n", false, {}, {}},
-    {"TooManyFields", Header + "0,0.020000,20.000,1.000,18.000,0,,,\n", false, {}, {}},
-    {"WordForFrameTime", Header + "0,0.020000,fast,1.000,18.000,0,,\n", false, {}, {}},
-    {"WordForLatency", Header + "0,0.020000,20.000,1.000,18.000,1,soon,\n", false, {}, {}},
-    {"WordForWait", Header + "0,0.020000,20.000,1.000,18.000,0,,long\n", false, {}, {}},
-    {"LastRowCutShort", Header + "0,0.020000,20.000,1.000,18.000,0,,\n1,0.03", false, {}, {}},
+    {"RowOfTheEightColumnLog", Header + "0,0.020000,20.000,1.000,18.000,0,,\n", false, {}, {}},
+    {"TooManyFields", Header + "0,0.020000,20.000,1.000,18.000,0,,,,\n", false, {}, {}},
+    {"WordForFrameTime", Header + "0,0.020000,fast,1.000,18.000,0,,,\n", false, {}, {}},
+    {"WordForLatency", Header + "0,0.020000,20.000,1.000,18.000,1,soon,,\n", false, {}, {}},
+    {"WordForWait", Header + "0,0.020000,20.000,1.000,18.000,0,,long,\n", false, {}, {}},
+    {"WordForPacing", Header + "0,0.020000,20.000,1.000,18.000,0,,,held\n", false, {}, {}},
+    {"LastRowCutShort", Header + "0,0.020000,20.000,1.000,18.000,0,,,\n1,0.03", false, {}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadBackTest, ::testing::ValuesIn(ReadBackCases),

@@ -2,6 +2,7 @@
 // gameplay and drawing are run with every allocation counted, without and with the frame log,
 // and with the frame-time graph.
 #include "allocation_counter.h"
+#include "app/frame_pacing.h"
 #include "app/frame_log.h"
 #include "app/frame_time_history.h"
 #include "app/frame_summary.h"
@@ -82,6 +83,51 @@ TEST(FrameAllocations, SteadyStateFramesWithTheFrameTimeGraphAllocateNothing)
     EXPECT_EQ(frame.recorder.textCount - textsBefore, static_cast<uint32_t>(6 * SteadyFrames));
     EXPECT_EQ(FrameTimeHistory.count, FrameTimeHistoryRecord::Capacity);
     EXPECT_NEAR(FrameTimeHistory.worstMilliseconds, scripted_frame::FrameMilliseconds, 0.005);
+}
+
+// The pacing's platform on the scripted frame's fake clock: the GPU is done at the third poll,
+// a yield takes 10 microseconds, and a sleep wakes on time.
+struct FakePacing {
+    static inline int polls = 0;
+    static int64_t ReadCounter() { return scripted_frame::FakeCounterReading(); }
+    static bool PreviousFrameDone() { return ++polls % 3 == 0; }
+    static void Yield() { scripted_frame::FakePlatform::milliseconds += 0.01; }
+    static void SleepUntil(int64_t deadline)
+    {
+        const double at = static_cast<double>(deadline) * 1000.0 / static_cast<double>(scripted_frame::FakeCounterTicksPerSecond);
+        if (at > scripted_frame::FakePlatform::milliseconds) scripted_frame::FakePlatform::milliseconds = at;
+    }
+};
+
+// Both pacing keys on: every frame is held back by the GPU wait and the cap, and the overlay shows
+// the marker, without an allocation either.
+TEST(FrameAllocations, SteadyStateFramesWithBothPacingKeysAllocateNothing)
+{
+    ScriptedFrame frame;
+    StartFramePacing(FramePacing, scripted_frame::FakeCounterTicksPerSecond, 30, true);
+    PacingPlatform platform;
+    platform.readCounter = FakePacing::ReadCounter;
+    platform.previousFrameDone = FakePacing::PreviousFrameDone;
+    platform.yield = FakePacing::Yield;
+    platform.sleepUntil = FakePacing::SleepUntil;
+    PaceFrame(FramePacing, platform);
+    frame.Run();  // warm-up
+    const uint32_t textsBefore = frame.recorder.textCount;
+    int64_t held = 0;
+
+    StartCountingAllocations();
+    for (int i = 0; i < SteadyFrames; ++i) {
+        held += PaceFrame(FramePacing, platform);
+        frame.Run();
+    }
+    const AllocationTally tally = StopCountingAllocations();
+    FramePacing = FramePacingRecord{};
+
+    EXPECT_EQ(tally.newCalls, 0u) << tally.newBytes << " bytes through operator new";
+    if (tally.mallocCounted) { EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations"; }
+    // Six text lines a frame: the marker joined the overlay's five; and the frames were held back.
+    EXPECT_EQ(frame.recorder.textCount - textsBefore, static_cast<uint32_t>(6 * SteadyFrames));
+    EXPECT_GT(held, 0);
 }
 
 // The frame log's counter runs at a million ticks per second, driven by the fake clock.

@@ -3,6 +3,7 @@
 // the whole scripted frame (buffer writes and draws) at several window sizes, with and without
 // the frame-time graph.
 #include "gfx/draw_list.h"
+#include "app/frame_pacing.h"
 
 #include "app/frame_time_history.h"
 #include "base/settings.h"
@@ -335,6 +336,27 @@ TEST(FrameShape, WithTheFrameTimeGraphStillAFewBufferWritesAndDraws)
         EXPECT_EQ(frame.list.CommandCount(), 9u);
     }
     Settings = SettingsRecord{};
+}
+
+// With both pacing keys on, the overlay's marker joins its text lines: one more text, the same
+// budget.
+TEST(FrameShape, WithBothPacingKeysOnStillAFewBufferWritesAndDraws)
+{
+    scripted_frame::ScriptedFrame frame;
+    StartFramePacing(FramePacing, scripted_frame::FakeCounterTicksPerSecond, 144, true);
+    frame.recorder.keepSnapshots = true;
+    for (int i = 0; i < 20; ++i) {
+        frame.recorder.Clear();
+        frame.Run();
+        ASSERT_EQ(frame.lastSubmit, 0) << "frame " << i;
+        EXPECT_LE(frame.recorder.BufferWrites(), 4u) << "frame " << i;
+        EXPECT_LE(frame.recorder.drawCallCount, 16u) << "frame " << i;
+    }
+    FramePacing = FramePacingRecord{};
+    EXPECT_EQ(frame.recorder.draws.size(), 239u);
+    EXPECT_EQ(frame.recorder.texts.size(), 6u);
+    EXPECT_EQ(frame.recorder.textBatchCount, 1u);
+    EXPECT_EQ(frame.recorder.texts.back().text, L"Low latency, cap 144");
 }
 
 }  // namespace

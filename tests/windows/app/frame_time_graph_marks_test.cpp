@@ -3,6 +3,8 @@
 #include "app/performance_sources_win32.h"
 
 #include "app/frame_time_history.h"
+#include "app/loop_wait.h"
+#include "base/frame_clock.h"
 #include "base/settings.h"
 
 #include <windows.h>
@@ -11,7 +13,7 @@
 
 namespace {
 
-// The loop hands the counter reading at which its wait ended.
+// The loop reads the counter once as Present returns and as its wait ends.
 int64_t ReadCounter()
 {
     LARGE_INTEGER now;
@@ -25,6 +27,7 @@ protected:
     {
         Settings = SettingsRecord{};
         FrameTimeHistory = FrameTimeHistoryRecord{};
+        FrameClock = FrameClockRecord{};
     }
 };
 
@@ -33,10 +36,12 @@ TEST_F(FrameTimeGraphMarksTest, OffMarksNothing)
     Settings.FrameTimeGraph = false;
     ConnectPerformanceSources();
     EXPECT_EQ(FrameTimeHistory.ticksPerSecond, 0);
-    MarkFrameTimeGraphFrame();
+    MarkFrameTimeGraphFrame(ReadCounter());
     Sleep(5);
-    MarkFrameTimeGraphFrame();
-    MarkFrameTimeGraphWait(ReadCounter());
+    MarkFrameTimeGraphFrame(ReadCounter());
+    LoopWait wait;
+    ExtendLoopWait(wait, ReadCounter(), ReadCounter(), FrameTimeHistory.ticksPerSecond);
+    HandOverLoopWait(wait);
     EXPECT_EQ(FrameTimeHistory.count, 0u);
 }
 
@@ -48,13 +53,17 @@ TEST_F(FrameTimeGraphMarksTest, OnMeasuresFramesAndWaitsWithTheCounter)
     QueryPerformanceFrequency(&frequency);
     EXPECT_EQ(FrameTimeHistory.ticksPerSecond, frequency.QuadPart);
 
-    MarkFrameTimeGraphFrame();  // the first end only sets the mark
+    MarkFrameTimeGraphFrame(ReadCounter());  // the first end only sets the mark
     Sleep(30);
-    MarkFrameTimeGraphFrame();
+    const int64_t presentEnd = ReadCounter();
+    MarkFrameTimeGraphFrame(presentEnd);
+    LoopWait loopWait = LoopWaitAfterFrame(presentEnd, FrameTimeHistory.ticksPerSecond);
+    const int64_t sleepStart = ReadCounter();
     Sleep(300);
-    MarkFrameTimeGraphWait(ReadCounter());
+    ExtendLoopWait(loopWait, sleepStart, ReadCounter(), FrameTimeHistory.ticksPerSecond);
+    HandOverLoopWait(loopWait);
     Sleep(10);
-    MarkFrameTimeGraphFrame();
+    MarkFrameTimeGraphFrame(ReadCounter());
 
     ASSERT_EQ(FrameTimeHistory.count, 3u);
     const FrameTimeEntry& frame = FrameTimeAt(FrameTimeHistory, 0);

@@ -64,6 +64,8 @@ void ExpectDefaults(const SettingsRecord& s)
     EXPECT_FALSE(s.VSync);
     EXPECT_FALSE(s.TripleBuffering);
     EXPECT_FALSE(s.FrameTimeGraph);
+    EXPECT_FALSE(s.LowLatency);
+    EXPECT_EQ(s.MaxFrameRate, 0);
     EXPECT_FALSE(s.Debug);
     EXPECT_TRUE(s.Cheats);
     EXPECT_EQ(s.Difficulty, 1);
@@ -100,7 +102,7 @@ TEST_F(LoadSettingsTest, ShippedSampleListsEveryKeyAtItsDefault)
         const wchar_t* keys[13];
     } sections[] = {
         {L"display", {L"Fullscreen", L"WindowWidth", L"WindowHeight", L"WindowX", L"WindowY", L"Borderless",
-                      L"VSync", L"TripleBuffering", L"FrameTimeGraph"}},
+                      L"VSync", L"TripleBuffering", L"FrameTimeGraph", L"LowLatency", L"MaxFrameRate"}},
         {L"game", {L"Debug", L"Cheats", L"Difficulty", L"CameraWobble"}},
         {L"controls", {L"mSensibility", L"xSensibility", L"InvertMouseXAxis", L"InvertMouseYAxis",
                        L"InvertControllerXAxis", L"InvertControllerYAxis", L"kForward", L"kBackward", L"kLeft",
@@ -116,7 +118,7 @@ TEST_F(LoadSettingsTest, ShippedSampleListsEveryKeyAtItsDefault)
             ++listed;
         }
     }
-    EXPECT_EQ(listed, 26);
+    EXPECT_EQ(listed, 28);
     LoadSettings();
     ExpectDefaults(Settings);
 }
@@ -126,6 +128,7 @@ TEST_F(LoadSettingsTest, ValuesAreReadWithTheProfileRules)
     WriteConfig(
         "[DISPLAY]\n"
         "windowwidth=1024\nWindowHeight=768\nWindowX=-20\nWindowY=30\nBorderless=1\nVSync=7\nframetimegraph=2\n"
+        "lowlatency=-1\nMaxFrameRate=144\n"
         "[game]\nDebug=yes\nCheats=0\nDifficulty=257\nCameraWobble=0\n"
         "[controls]\nmSensibility=2,5\nxSensibility=  1.25\nInvertMouseYAxis=1\n"
         "kForward=87\nkBackward=0x57\nkLeft=0X41\nkRight=jump\nkSprint=  0xa2\n");
@@ -137,6 +140,8 @@ TEST_F(LoadSettingsTest, ValuesAreReadWithTheProfileRules)
     EXPECT_TRUE(Settings.Borderless);
     EXPECT_TRUE(Settings.VSync);
     EXPECT_TRUE(Settings.FrameTimeGraph);  // any non-zero value is on
+    EXPECT_TRUE(Settings.LowLatency);
+    EXPECT_EQ(Settings.MaxFrameRate, 144);
     EXPECT_FALSE(Settings.Debug);  // a word reads as 0
     EXPECT_FALSE(Settings.Cheats);
     EXPECT_EQ(Settings.Difficulty, 1);  // low 8 bits of 257

@@ -4,6 +4,7 @@
 // loop waited in all.
 #include "app/message_queue_win32.h"
 
+#include "app/frame_log.h"
 #include "gfx/swap_chain_win32.h"
 
 #include <windows.h>
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,17 +158,81 @@ TEST_F(WaitWhileHiddenTest, AWindowSeenAgainDrawsAtOnce)
     EXPECT_EQ(ScriptedPresent::flags, std::vector<UINT>{DXGI_PRESENT_TEST});
 }
 
+// Posts a message to the test's thread after a delay, from a thread of its own.
+class DelayedMessage {
+public:
+    explicit DelayedMessage(DWORD milliseconds)
+        : target_(GetCurrentThreadId()), poster_([this, milliseconds] {
+              Sleep(milliseconds);
+              PostThreadMessageW(target_, WM_APP, 0, 0);
+          })
+    {
+    }
+    ~DelayedMessage() { poster_.join(); }
+    DelayedMessage(const DelayedMessage&) = delete;
+    DelayedMessage& operator=(const DelayedMessage&) = delete;
+
+private:
+    DWORD target_;
+    std::thread poster_;
+};
+
 TEST_F(WaitWhileHiddenTest, AMinimisedWindowSleepsUntilAMessageWithoutAsking)
 {
     ShowWindow(window, SW_MINIMIZE);
     ASSERT_TRUE(IsIconic(window));
-    EmptyQueue();
-    PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+    Settle();
+    constexpr DWORD Delay = 300;
     bool occluded = true;
     LoopWait wait;
-    EXPECT_TRUE(WaitWhileHidden(window, occluded, wait));
-    EXPECT_TRUE(wait.waited);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        wait = LoopWait{};
+        {
+            const DelayedMessage message(Delay);
+            EXPECT_TRUE(WaitWhileHidden(window, occluded, wait));
+        }
+        // Cut short by Wine's own traffic: the message has come by now, and goes with the rest.
+        if (!CutShort(wait, Delay * 0.9)) break;
+    }
+    // It slept until the message came: not a spin (which returns at once), not the covered window's
+    // check (100 ms), and not past the message.
+    ASSERT_TRUE(wait.waited);
+    EXPECT_GE(wait.Milliseconds(), Delay * 0.9);
+    EXPECT_LT(wait.Milliseconds(), 3000.0);
     EXPECT_TRUE(ScriptedPresent::flags.empty());
+    MSG message = {};
+    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_APP, WM_APP, PM_REMOVE));  // left for the drain
+}
+
+TEST_F(WaitWhileHiddenTest, AMinimisedWindowWakesAtTheEndOfATimedRun)
+{
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window));
+    Settle();
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    // A run of 0.4 s whose first frame has just been presented; nothing will ever arrive.
+    StartFrameTiming(frequency.QuadPart, 0.4);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    NoteFrameWorkStart(now.QuadPart);
+    NotePresentStart(now.QuadPart);
+    NotePresentEnd(now.QuadPart);
+    bool occluded = false;
+    LoopWait wait;
+    const auto start = std::chrono::steady_clock::now();
+    while (!RunLengthReached(wait.end) && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        ASSERT_TRUE(WaitWhileHidden(window, occluded, wait));
+        EmptyQueue();  // whatever Wine's own traffic woke it for
+    }
+    const double waited =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const bool reached = RunLengthReached(wait.end);
+    FrameTiming = FrameTimingRecord{};
+    // A wait without a time-out would have ended only at the 10 s guard, with the run not over.
+    EXPECT_TRUE(reached);
+    EXPECT_GE(waited, 350.0);
+    EXPECT_LT(waited, 2000.0);
 }
 
 TEST_F(WaitWhileHiddenTest, WaitsOneAfterAnotherAreOneWaitFromTheFirstStartToTheLastEnd)
@@ -181,8 +248,8 @@ TEST_F(WaitWhileHiddenTest, WaitsOneAfterAnotherAreOneWaitFromTheFirstStartToThe
         ASSERT_TRUE(WaitWhileHidden(window, occluded, wait));
         if (!CutShort(wait, 2 * OccludedCheckMilliseconds * 0.9)) break;
     }
-    EXPECT_EQ(wait.firstStart, first.firstStart);
-    EXPECT_GT(wait.lastEnd, first.lastEnd);
+    EXPECT_EQ(wait.start, first.start);
+    EXPECT_GT(wait.end, first.end);
     EXPECT_GE(wait.Milliseconds(), 2 * OccludedCheckMilliseconds * 0.9);
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
