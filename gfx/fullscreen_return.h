@@ -1,0 +1,39 @@
+// The bookkeeping of a return to full screen: whether one is waiting to be tried, what a result of
+// the display-mode calls means for it, and how long it is tried again. Portable; the calls
+// themselves are made by TryFullscreenReturn (swap_chain_win32.h).
+#pragma once
+
+#include "base/result_code.h"
+
+#include <cstdint>
+
+// DXGI_STATUS_MODE_CHANGE_IN_PROGRESS: ResizeTarget or SetFullscreenState was called while a
+// full-screen or windowed transition was under way and did nothing. A success code, so FAILED()
+// lets it through.
+constexpr ResultCode ModeChangeInProgress = 0x087A0008;
+
+// A return that keeps meeting a transition under way is tried on every frame until this long
+// after the activation that asked for it, then left for the next activation.
+constexpr int64_t FullscreenReturnMilliseconds = 2000;
+
+// What one call of a return, or one whole attempt, came to.
+enum class ReturnStep {
+    Done,      // the call did its part; for an attempt, the swap chain is full screen again
+    TryLater,  // a transition was under way: nothing happened, a later frame tries again
+    Refused,   // a failure (another program holds the screen, the window has no focus)
+};
+
+// What a result of ResizeTarget or SetFullscreenState means for the return.
+ReturnStep ReadModeChangeResult(ResultCode result);
+
+struct FullscreenReturnRecord {
+    bool pending = false;
+    int64_t requestedAt = 0;  // milliseconds, on the clock the attempts are noted with
+};
+
+// An activation asks for a return; a return already waiting starts its time again.
+void RequestReturn(FullscreenReturnRecord& record, int64_t now);
+
+// Notes an attempt made at `now`: it stays pending only after a transition under way, and only
+// until FullscreenReturnMilliseconds after the request.
+void NoteReturnAttempt(FullscreenReturnRecord& record, ReturnStep outcome, int64_t now);
