@@ -201,10 +201,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
             PostQuitWhenRunIsOver(wait.end);
             continue;
         }
-        if (TakeWindowActivation() && Settings.Fullscreen) {
+        if (TakeWindowActivation()) RequestFullscreenReturn();
+        if (FullscreenReturnPending()) {
             // A display-mode change can take hundreds of milliseconds: it is a wait, not a frame.
             const int64_t restoreStart = ReadHighResolutionCounter();
-            RestoreFullscreenState();
+            TryFullscreenReturn();
             ExtendLoopWait(wait, restoreStart, ReadHighResolutionCounter(), ticksPerSecond);
         }
         const FrameEnd frame = RunFrame(wait, pacedTicks);

@@ -13,8 +13,10 @@ constexpr float FarDepth = 1.0f;
 ResultCode BeginFrame()
 {
     ID3D11DeviceContext* context = GraphicsDevice.context.Get();
-    // Before the device exists or after it is gone there is no frame to begin.
-    if (context == nullptr) return 0;
+    // Before the device exists or after it is gone there is no frame to begin; nor while the back
+    // buffer has no view, as when a return to full screen could not make it again (the device is
+    // then usually lost, which the frame's Present reports).
+    if (context == nullptr || GraphicsDevice.renderTargetView == nullptr) return 0;
     context->ClearRenderTargetView(GraphicsDevice.renderTargetView.Get(), ClearColor);
     context->ClearDepthStencilView(GraphicsDevice.depthStencilView.Get(), D3D11_CLEAR_DEPTH,
                                    FarDepth, 0);

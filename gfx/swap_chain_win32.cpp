@@ -8,7 +8,9 @@
 #include "gfx/display_info.h"
 #include "gfx/graphics_device_win32.h"
 
+#include <d3d11.h>
 #include <dxgi.h>
+#include <wrl/client.h>
 
 namespace {
 
@@ -18,9 +20,109 @@ HRESULT PresentProgramSwapChain(UINT syncInterval, UINT flags)
     return swapChain ? swapChain->Present(syncInterval, flags) : S_OK;
 }
 
+HRESULT GetProgramFullscreenState(BOOL& fullscreen)
+{
+    IDXGISwapChain* const swapChain = GraphicsDevice.swapChain.Get();
+    return swapChain ? swapChain->GetFullscreenState(&fullscreen, nullptr) : DXGI_ERROR_INVALID_CALL;
+}
+
+HRESULT ResizeProgramTarget(const DXGI_MODE_DESC& mode)
+{
+    IDXGISwapChain* const swapChain = GraphicsDevice.swapChain.Get();
+    return swapChain ? swapChain->ResizeTarget(&mode) : DXGI_ERROR_INVALID_CALL;
+}
+
+HRESULT SetProgramFullscreenState(BOOL fullscreen)
+{
+    IDXGISwapChain* const swapChain = GraphicsDevice.swapChain.Get();
+    return swapChain ? swapChain->SetFullscreenState(fullscreen, nullptr) : DXGI_ERROR_INVALID_CALL;
+}
+
+HRESULT DescribeProgramSwapChain(DXGI_SWAP_CHAIN_DESC& description)
+{
+    IDXGISwapChain* const swapChain = GraphicsDevice.swapChain.Get();
+    return swapChain ? swapChain->GetDesc(&description) : DXGI_ERROR_INVALID_CALL;
+}
+
+void ReleaseProgramBackBufferView()
+{
+    GraphicsDeviceRecord& gd = GraphicsDevice;
+    // A view bound to the context is a reference to the back buffer as well.
+    if (gd.context) gd.context->OMSetRenderTargets(0, nullptr, nullptr);
+    gd.renderTargetView.Reset();
+}
+
+HRESULT ResizeProgramBuffers(UINT count, UINT width, UINT height, DXGI_FORMAT format, UINT flags)
+{
+    IDXGISwapChain* const swapChain = GraphicsDevice.swapChain.Get();
+    return swapChain ? swapChain->ResizeBuffers(count, width, height, format, flags) : DXGI_ERROR_INVALID_CALL;
+}
+
+HRESULT CreateProgramBackBufferView()
+{
+    GraphicsDeviceRecord& gd = GraphicsDevice;
+    if (!gd.swapChain || !gd.device || !gd.context) return DXGI_ERROR_INVALID_CALL;
+    Microsoft::WRL::ComPtr<ID3D11Texture2D> backBuffer;
+    HRESULT result = gd.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), &backBuffer);
+    if (FAILED(result)) return result;
+    result = gd.device->CreateRenderTargetView(backBuffer.Get(), nullptr, &gd.renderTargetView);
+    if (FAILED(result)) return result;
+    ID3D11RenderTargetView* const targets[] = {gd.renderTargetView.Get()};
+    gd.context->OMSetRenderTargets(1, targets, gd.depthStencilView.Get());
+    return S_OK;
+}
+
+int64_t ReadTickCount()
+{
+    return static_cast<int64_t>(GetTickCount64());
+}
+
+// The buffers made again after a transition to full screen. DXGI sizes the front buffer for the new
+// display mode and leaves the back buffers to the program (only ResizeBuffers changes them); in
+// full screen it flips rather than copies only while front and back buffers agree. The back
+// buffers keep their own count, size, format and flags: the mode was chosen at their size, so the
+// depth buffer and the viewport still fit.
+void RemakeBuffers(const FullscreenReturnCalls& calls)
+{
+    DXGI_SWAP_CHAIN_DESC own{};
+    if (FAILED(calls.describeSwapChain(own))) return;
+    // ResizeBuffers refuses while anything of the program still refers to a back buffer.
+    calls.releaseBackBufferView();
+    // A refusal leaves the buffers as they were, in use as before; either way the frame needs its view.
+    calls.resizeBuffers(own.BufferCount, own.BufferDesc.Width, own.BufferDesc.Height, own.BufferDesc.Format,
+                        own.Flags);
+    calls.createBackBufferView();
+}
+
+ReturnStep ReturnToFullscreen(const FullscreenReturnCalls& calls)
+{
+    BOOL fullscreen = FALSE;
+    if (FAILED(calls.getFullscreenState(fullscreen))) return ReturnStep::Refused;
+    if (fullscreen) return ReturnStep::Done;
+    // The mode first, then the state: DXGI then changes the display mode once, into the mode
+    // asked for. The other way round it enters full screen in a mode of its own picking and
+    // changes it again for ResizeTarget: two mode changes, a flicker and an extra WM_SIZE.
+    // The device stage's choice is the mode: its size and, with VSync, the display's refresh rate.
+    const DXGI_SWAP_CHAIN_DESC chosen = SwapChainDescription(
+        MainWindow, static_cast<UINT>(Settings.WindowWidth), static_cast<UINT>(Settings.WindowHeight), Settings.VSync,
+        DisplayInfo.refreshNumerator, DisplayInfo.refreshDenominator, Settings.TripleBuffering, true);
+    ReturnStep step = ReadModeChangeResult(calls.resizeTarget(chosen.BufferDesc));
+    if (step != ReturnStep::Done) return step;
+    step = ReadModeChangeResult(calls.setFullscreenState(TRUE));
+    if (step != ReturnStep::Done) return step;
+    RemakeBuffers(calls);
+    return ReturnStep::Done;
+}
+
 }  // namespace
 
 PresentFunction PresentSwapChain = PresentProgramSwapChain;
+
+FullscreenReturnCalls FullscreenReturnSwapChain = {GetProgramFullscreenState, ResizeProgramTarget, SetProgramFullscreenState,
+                                                   DescribeProgramSwapChain, ReleaseProgramBackBufferView, ResizeProgramBuffers,
+                                                   CreateProgramBackBufferView, ReadTickCount};
+
+FullscreenReturnRecord FullscreenReturn;
 
 PresentResult PresentFrame(bool vsync)
 {
@@ -39,19 +141,22 @@ bool SwapChainVisibleAgain()
     return PresentSwapChain(0, DXGI_PRESENT_TEST) != DXGI_STATUS_OCCLUDED;
 }
 
-void RestoreFullscreenState()
+void RequestFullscreenReturn()
 {
-    IDXGISwapChain* const swapChain = GraphicsDevice.swapChain.Get();
-    if (!Settings.Fullscreen || swapChain == nullptr) return;
-    BOOL fullscreen = FALSE;
-    if (FAILED(swapChain->GetFullscreenState(&fullscreen, nullptr)) || fullscreen) return;
-    if (FAILED(swapChain->SetFullscreenState(TRUE, nullptr))) return;
-    // Left to itself DXGI picks a mode for the back buffers; the device stage's own choice
-    // (its size and, with VSync, the display's refresh rate) is the one the program asked for.
-    const DXGI_SWAP_CHAIN_DESC chosen = SwapChainDescription(
-        MainWindow, static_cast<UINT>(Settings.WindowWidth), static_cast<UINT>(Settings.WindowHeight), Settings.VSync,
-        DisplayInfo.refreshNumerator, DisplayInfo.refreshDenominator, Settings.TripleBuffering, true);
-    swapChain->ResizeTarget(&chosen.BufferDesc);
+    if (Settings.Fullscreen) RequestReturn(FullscreenReturn, FullscreenReturnSwapChain.readMilliseconds());
+}
+
+bool FullscreenReturnPending()
+{
+    return FullscreenReturn.pending;
+}
+
+void TryFullscreenReturn()
+{
+    if (!FullscreenReturn.pending) return;
+    const FullscreenReturnCalls& calls = FullscreenReturnSwapChain;
+    const ReturnStep outcome = ReturnToFullscreen(calls);
+    NoteReturnAttempt(FullscreenReturn, outcome, calls.readMilliseconds());
 }
 
 void ReportLostDevice(ResultCode presentResult)

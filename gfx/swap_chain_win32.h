@@ -5,8 +5,12 @@
 #pragma once
 
 #include "base/result_code.h"
+#include "gfx/fullscreen_return.h"
 
 #include <windows.h>
+#include <dxgi.h>
+
+#include <cstdint>
 
 // IDXGISwapChain::Present on the program's swap chain. Tests replace it to script the results
 // the platform will not give on demand (a covered window, a lost device).
@@ -31,13 +35,50 @@ PresentResult PresentFrame(bool vsync);
 // again after a Present found it covered.
 bool SwapChainVisibleAgain();
 
+// The swap-chain calls of a return to full screen, on the program's swap chain and device. Tests
+// replace them to script what the platform will not give on demand (a transition under way, a
+// refusal) and to see the calls and their arguments.
+struct FullscreenReturnCalls {
+    using GetStateCall = HRESULT (*)(BOOL& fullscreen);
+    using ResizeTargetCall = HRESULT (*)(const DXGI_MODE_DESC& mode);
+    using SetStateCall = HRESULT (*)(BOOL fullscreen);
+    using DescribeCall = HRESULT (*)(DXGI_SWAP_CHAIN_DESC& description);
+    using ResizeBuffersCall = HRESULT (*)(UINT count, UINT width, UINT height, DXGI_FORMAT format, UINT flags);
+    using ViewCall = HRESULT (*)();
+
+    GetStateCall getFullscreenState;
+    ResizeTargetCall resizeTarget;
+    SetStateCall setFullscreenState;
+    DescribeCall describeSwapChain;
+    // Drops every reference the program holds to the back buffer: its render-target view, and
+    // the context's binding of it (with the depth-stencil view, which stays).
+    void (*releaseBackBufferView)();
+    ResizeBuffersCall resizeBuffers;
+    // A new render-target view of back buffer 0, bound with the depth-stencil view as at start-up.
+    ViewCall createBackBufferView;
+    // Milliseconds on a steady clock, which bounds how long a return is tried.
+    int64_t (*readMilliseconds)();
+};
+extern FullscreenReturnCalls FullscreenReturnSwapChain;
+
 // DXGI takes a full-screen swap chain out of full screen when its window loses the foreground
 // (Alt+Tab, a window that takes the focus, the lock screen) and leaves it to the program to put it
-// back. With Fullscreen on, a swap chain found windowed goes back to full screen, in the display
-// mode the device stage chose. Nothing when Fullscreen is off or the chain is still full screen;
+// back. With Fullscreen on, an activation of the window asks for a return (nothing with Fullscreen
+// off); the loop then calls TryFullscreenReturn once a frame while one is pending.
+void RequestFullscreenReturn();
+bool FullscreenReturnPending();
+
+// One attempt: a swap chain found windowed goes back to full screen in the display mode the device
+// stage chose, and its buffers are made again for the full-screen state, at their own count, size,
+// format and flags (so the depth buffer and the viewport stay as they are). Nothing but the
+// question when the chain is still full screen. The return stays pending after a transition under
+// way (DXGI_STATUS_MODE_CHANGE_IN_PROGRESS), for FullscreenReturnMilliseconds after the request;
 // a refusal (another program holds the screen, the window has no focus yet) is left for the next
 // activation.
-void RestoreFullscreenState();
+void TryFullscreenReturn();
+
+// The return's bookkeeping, program-wide like the device record.
+extern FullscreenReturnRecord FullscreenReturn;
 
 // After Present said the device was lost: the console's error line, then an "Error" box naming
 // what happened by the device's removal reason (Present's own result when the device gives none),
