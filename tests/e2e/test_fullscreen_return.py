@@ -7,8 +7,11 @@ full-screen window keeps its swap chain in full-screen state. What Wine does do 
 which toggles the state; that takes the swap chain out of full screen here, and a minimise and
 restore then activates the window again. Wine's dxgi trace channel shows the state: "windowed 0"
 when the swap chain takes the screen, "windowed 1" when it gives it back, and one
-GetFullscreenState line per question the program asks. The virtual display has one mode, so the
-trace (with the window's place and size) is what shows full screen coming back.
+GetFullscreenState line per question the program asks, and one line for each ResizeTarget,
+SetFullscreenState and ResizeBuffers with its arguments. The virtual display has one mode, so the
+trace (with the window's place and size) is what shows full screen coming back, and in which order
+the program asked for it: the mode first, then the state, then the buffers made again at their own
+count, size, format and flags.
 """
 
 import re
@@ -20,6 +23,10 @@ from vantorel_e2e import SCREEN_HEIGHT, SCREEN_WIDTH, VantorelTestCase, scaled, 
 
 WINDOWED_STATE = re.compile(r"trace:dxgi:d3d11_swapchain_windowed_state_changed .*windowed (\d)")
 STATE_ASKED = re.compile(r"trace:dxgi:d3d11_swapchain_GetFullscreenState ")
+RESIZE_TARGET = re.compile(r"trace:dxgi:d3d11_swapchain_ResizeTarget ")
+SET_STATE = re.compile(r"trace:dxgi:d3d11_swapchain_SetFullscreenState .*fullscreen (0x[0-9a-f]+)")
+RESIZE_BUFFERS = re.compile(r"trace:dxgi:d3d11_swapchain_ResizeBuffers .*buffer_count (\d+), width (\d+), "
+                            r"height (\d+), format (\w+), flags (0x[0-9a-f]+)")
 
 
 class FullscreenReturnTest(VantorelTestCase):
@@ -33,6 +40,24 @@ class FullscreenReturnTest(VantorelTestCase):
                 found.append("windowed" if state.group(1) == "1" else "full screen")
             elif STATE_ASKED.search(line):
                 found.append("asked")
+        return found
+
+    def mode_calls(self, program):
+        """The swap chain's full-screen states and the program's ResizeTarget, SetFullscreenState
+        and ResizeBuffers calls, in order."""
+        found = []
+        for line in program.stderr_text.splitlines():
+            state = WINDOWED_STATE.search(line)
+            set_state = SET_STATE.search(line)
+            resize = RESIZE_BUFFERS.search(line)
+            if state:
+                found.append("windowed" if state.group(1) == "1" else "full screen")
+            elif RESIZE_TARGET.search(line):
+                found.append("ResizeTarget")
+            elif set_state:
+                found.append(f"SetFullscreenState {set_state.group(1)}")
+            elif resize:
+                found.append("ResizeBuffers {} {}x{} {} {}".format(*resize.groups()))
         return found
 
     def minimise_and_restore(self):
@@ -71,6 +96,13 @@ class FullscreenReturnTest(VantorelTestCase):
         self.assertEqual(described["window"], f"0,0,{SCREEN_WIDTH},{SCREEN_HEIGHT}")
         self.screenshot("back-in-full-screen")
         print("\nswap chain events:", self.events(program))
+        # Nothing was asked of the swap chain while it stayed in full screen; the return set the
+        # mode, then the state, then made the buffers again as they were (one, at the screen's
+        # size, the program's format, DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH).
+        self.assertEqual(self.mode_calls(program), [
+            "full screen", "windowed",
+            "ResizeTarget", "SetFullscreenState 0x1", "full screen",
+            f"ResizeBuffers 1 {SCREEN_WIDTH}x{SCREEN_HEIGHT} DXGI_FORMAT_R8G8B8A8_UNORM 0x2"])
 
         # Escape still ends the program as ever, leaving full screen on the way out.
         self.assertEqual(self.quit_with_escape(window), 0)
