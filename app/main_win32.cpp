@@ -202,12 +202,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
             continue;
         }
         if (TakeWindowActivation()) RequestFullscreenReturn();
-        if (FullscreenReturnPending()) {
-            // A display-mode change can take hundreds of milliseconds: it is a wait, not a frame.
-            const int64_t restoreStart = ReadHighResolutionCounter();
-            TryFullscreenReturn();
-            ExtendLoopWait(wait, restoreStart, ReadHighResolutionCounter(), ticksPerSecond);
-        }
+        ReturnToFullscreenAsWait(wait);
         const FrameEnd frame = RunFrame(wait, pacedTicks);
         wait = LoopWaitAfterFrame(frame.presentEnd, ticksPerSecond);
         occluded = frame.outcome == PresentOutcome::Occluded;
