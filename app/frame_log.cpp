@@ -13,9 +13,6 @@
 
 namespace {
 
-// About sixteen seconds of frames at a thousand frames per second, while the writer empties it
-// ten times a second: the queue fills only when the disk stalls for many seconds.
-constexpr std::size_t QueueCapacity = 16384;
 constexpr auto WriteInterval = std::chrono::milliseconds(100);
 // Rows formatted into one write.
 constexpr std::size_t RowsPerWrite = 256;
@@ -23,7 +20,7 @@ constexpr std::size_t RowsPerWrite = 256;
 // The rows between the frame loop (the only producer) and the writer (the only consumer). Each
 // side writes only its own counter, so neither ever waits for the other.
 struct RowQueue {
-    FrameLogRow rows[QueueCapacity];
+    FrameLogRow rows[FrameLogQueueCapacity];
     std::atomic<uint64_t> pushed{0};
     std::atomic<uint64_t> popped{0};
     std::atomic<uint64_t> dropped{0};
@@ -53,7 +50,8 @@ struct LogWriter {
 
 RowQueue Queue;
 LogWriter Writer;
-// Every row the writer took, for the summary; the writer thread's, or the closer's after the join.
+// Every frame presented while the log is open, for the summary: the frame loop's alone, so the
+// rows the queue had no room for are in it as well.
 FrameSummaryAccumulator Summary;
 
 double ToMilliseconds(int64_t ticks, int64_t ticksPerSecond)
@@ -70,17 +68,16 @@ void NoteFailure(FileFailure& failure, FileStep step, int error)
 bool PushRow(const FrameLogRow& row)
 {
     const uint64_t pushed = Queue.pushed.load(std::memory_order_relaxed);
-    if (pushed - Queue.popped.load(std::memory_order_acquire) >= QueueCapacity) {
+    if (pushed - Queue.popped.load(std::memory_order_acquire) >= FrameLogQueueCapacity) {
         Queue.dropped.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    Queue.rows[pushed % QueueCapacity] = row;
+    Queue.rows[pushed % FrameLogQueueCapacity] = row;
     Queue.pushed.store(pushed + 1, std::memory_order_release);
     return true;
 }
 
-// Formats and writes every row queued so far, and adds each to the summary; a failure is noted in
-// Writer.failure.
+// Formats and writes every row queued so far; a failure is noted in Writer.failure.
 void WriteQueuedRows()
 {
     uint64_t popped = Queue.popped.load(std::memory_order_relaxed);
@@ -89,14 +86,11 @@ void WriteQueuedRows()
         const uint64_t batchEnd = pushed - popped > RowsPerWrite ? popped + RowsPerWrite : pushed;
         std::size_t length = 0;
         for (; popped < batchEnd; ++popped) {
-            const FrameLogRow& row = Queue.rows[popped % QueueCapacity];
+            const FrameLogRow& row = Queue.rows[popped % FrameLogQueueCapacity];
             char line[MaxFrameLogRowText];
             const std::size_t n = FormatFrameLogRow(line, row, Writer.ticksPerSecond);
             std::memcpy(Writer.text + length, line, n);
             length += n;
-            // Counted whether or not the text reaches the disk: the summary describes the frames.
-            Summary.AddFrame(ToMilliseconds(row.frameTicks, Writer.ticksPerSecond),
-                             row.inputs > 0 ? ToMilliseconds(row.latencyTicks, Writer.ticksPerSecond) : -1);
         }
         // The slots are free again once their text is out of them.
         Queue.popped.store(popped, std::memory_order_release);
@@ -254,7 +248,13 @@ void NotePresentEnd(int64_t now)
     t.previousPresentEnd = now;
     ++t.frames;
     t.lastRow = row;
-    if (Writer.open.load(std::memory_order_relaxed)) PushRow(row);
+    if (Writer.open.load(std::memory_order_relaxed)) {
+        // The summary describes the frames, not the file: a frame counts whether or not its row
+        // finds room in the queue. A few integer steps into fixed bins, no allocation.
+        Summary.AddFrame(ToMilliseconds(row.frameTicks, t.ticksPerSecond),
+                         row.inputs > 0 ? ToMilliseconds(row.latencyTicks, t.ticksPerSecond) : -1);
+        PushRow(row);
+    }
 }
 
 void NoteFrameRefused()
@@ -339,6 +339,7 @@ FrameSummary SummarizeFrameLog()
 {
     FrameSummary summary = Summary.Summarize();
     summary.refusedFrames = FrameTiming.refusedFrames;
+    summary.unwrittenRows = DroppedFrameLogRows();
     return summary;
 }
 

@@ -3,11 +3,11 @@
 // the oldest of them from its queue the frame's Present ended (the time the message waited in the
 // queue before that is not seen), and how long the loop waited before it while nothing could be
 // seen (a wait is not a frame: it is left out of the frame's time and named apart). The frame
-// loop only notes counter readings and queues one
-// fixed-size row per frame; a background thread turns the rows into CSV text and writes them at
-// intervals, so a frame never allocates and never waits for the disk. The writer also adds every
-// row to the summary's figures (frame_statistics.h), which take the same memory however long the
-// run is.
+// loop only notes counter readings, adds the frame to the summary's figures (frame_statistics.h,
+// which take the same memory however long the run is) and queues one fixed-size row per frame; a
+// background thread turns the rows into CSV text and writes them at intervals, so a frame never
+// allocates and never waits for the disk. A row that finds the queue full (the disk fell behind)
+// is left out of the file, but its frame is in the summary, which says how many rows are missing.
 //
 // Portable: every time arrives as a reading of a high-resolution counter in ticks, and the file
 // comes in open. The Windows side reads QueryPerformanceCounter, opens the file and reports
@@ -40,6 +40,11 @@ struct FrameLogRow {
 
 constexpr const char* FrameLogHeader =
     "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms,paced_ms\n";
+
+// Rows the queue between the frame loop and the writer holds: about sixteen seconds of frames at a
+// thousand frames per second, while the writer empties it ten times a second, so it fills only
+// when the disk stalls for many seconds.
+inline constexpr std::size_t FrameLogQueueCapacity = 16384;
 
 // Room for the longest row FormatFrameLogRow writes, line end and terminator included.
 constexpr std::size_t MaxFrameLogRowText = 160;
@@ -87,7 +92,8 @@ void NoteFramePaced(int64_t pacedTicks);
 void NoteFrameWorkStart(int64_t now);
 // Present is called at now.
 void NotePresentStart(int64_t now);
-// Present returned at now: completes the frame's row and queues it when the log is open.
+// Present returned at now: completes the frame's row and, when the log is open, adds the frame to
+// the summary and queues its row.
 void NotePresentEnd(int64_t now);
 // The frame was refused by the draw list: counted for the summary.
 void NoteFrameRefused();
@@ -119,8 +125,9 @@ struct FileFailure {
 };
 // The first failure of the log's file since OpenFrameLog; step None while there was none.
 FileFailure FrameLogFailure();
-// The summary of every row the writer took since OpenFrameLog, with the frames the draw list
-// refused. Complete once CloseFrameLog has returned.
+// The summary of every frame presented since OpenFrameLog, whether or not its row reached the file,
+// with the frames the draw list refused and the rows left out of the file. Complete once
+// CloseFrameLog has returned.
 FrameSummary SummarizeFrameLog();
 // Writes text to file, flushes it and closes it (whatever happened before). The first failure,
 // or step None when all went well.

@@ -181,9 +181,6 @@ void FinishFrameLog()
     std::string text = FormatFrameSummary(SummarizeFrameLog());
     text += DescribeFramePacing(Settings.LowLatency, Settings.MaxFrameRate);
     if (!complete) text += "Frame log: the file could not be written in full.\n";
-    if (const uint64_t dropped = DroppedFrameLogRows()) {
-        text += "Frame log: " + std::to_string(dropped) + " rows were left out while the disk fell behind.\n";
-    }
 
     const std::wstring summaryPath = LogPath + SummarySuffix;
     DWORD error = ERROR_SUCCESS;

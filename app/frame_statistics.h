@@ -1,7 +1,7 @@
 // The figures of a frame log's summary: mean frame rate, 1 % low, 99th-percentile frame time and
-// the median and 99th-percentile input-to-present latency. The log's writer thread adds every row
-// it writes to a FrameSummaryAccumulator, whose size is fixed, so a run of any length is summarised
-// in the same memory and nothing is read back from the file. Portable, and free of the log itself.
+// the median and 99th-percentile input-to-present latency. The frame log adds every presented
+// frame to a FrameSummaryAccumulator, whose size is fixed, so a run of any length is summarised in
+// the same memory and nothing is read back from the file. Portable, and free of the log itself.
 //
 // Definitions, for n values sorted from smallest to largest, x(1) ... x(n):
 // - The p-th percentile (0 < p <= 100) is the nearest-rank percentile: x(k) with
@@ -35,6 +35,7 @@ struct FrameSummary {
     double latencyMedian = 0;        // ms; 0 when no frame had input
     double latencyP99 = 0;           // ms
     uint64_t refusedFrames = 0;      // frames that did not fit the draw list and drew nothing
+    uint64_t unwrittenRows = 0;      // frames whose log row found no room in the queue (counted above)
 };
 
 // Counts of millisecond values in fixed bins: 1 microsecond wide below 0.128 ms, then 128 bins
@@ -73,8 +74,8 @@ public:
     // frame had no input).
     void AddFrame(double frameMilliseconds, double latencyMilliseconds);
     void Clear();
-    // The figures of every frame added since the last Clear (refusedFrames stays 0: the frame
-    // loop counts those).
+    // The figures of every frame added since the last Clear (refusedFrames and unwrittenRows stay
+    // 0: the frame log counts those).
     FrameSummary Summarize() const;
 
 private:

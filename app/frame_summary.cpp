@@ -27,5 +27,10 @@ std::string FormatFrameSummary(const FrameSummary& s)
                       static_cast<unsigned long long>(s.refusedFrames));
         summary += text;
     }
+    if (s.unwrittenRows > 0) {
+        std::snprintf(text, sizeof text, "%llu rows not written: the disk fell behind\n",
+                      static_cast<unsigned long long>(s.unwrittenRows));
+        summary += text;
+    }
     return summary;
 }

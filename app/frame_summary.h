@@ -7,5 +7,6 @@
 #include <cstdio>
 #include <string>
 
-// The one summary line, ending in "\n", and a second line when frames were refused.
+// The one summary line, ending in "\n"; then a line when frames were refused, and one when rows of
+// the log were not written because the disk fell behind (their frames are in the figures).
 std::string FormatFrameSummary(const FrameSummary& summary);

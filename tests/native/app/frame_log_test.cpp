@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -261,7 +263,8 @@ TEST_F(FrameLogTest, EveryFrameReachesTheFileInOrderThroughTheWriterThread)
     EXPECT_EQ(columns.latencies.size(), static_cast<std::size_t>((Frames + 2) / 3));
     std::remove(path.c_str());
 
-    // The writer summed every row as it wrote it: the same frames, input and time as the file.
+    // The summary counted every frame as it was presented: the same frames, input and time as the
+    // file.
     const FrameSummary summary = SummarizeFrameLog();
     EXPECT_EQ(summary.frames, static_cast<uint64_t>(Frames));
     EXPECT_EQ(summary.framesWithInput, columns.latencies.size());
@@ -269,30 +272,102 @@ TEST_F(FrameLogTest, EveryFrameReachesTheFileInOrderThroughTheWriterThread)
     for (double t : columns.frameTimes) total += t;
     EXPECT_NEAR(summary.seconds * 1000, total, 1e-6);
     EXPECT_EQ(summary.refusedFrames, 0u);
+    EXPECT_EQ(summary.unwrittenRows, 0u);
 }
 
-TEST_F(FrameLogTest, RowsThatFindTheQueueFullAreCountedAndTheRestKeepTheirOrder)
-{
-    const std::string path = TempPath("vantorel_frame_log_full_test.csv");
-    ASSERT_TRUE(OpenFrameLog(std::fopen(path.c_str(), "wb")));
-    // Far more frames than the queue holds, faster than the writer wakes: the frames never wait.
-    constexpr int Frames = 100000;
-    for (int64_t i = 0; i < Frames; ++i) RunFrame({{}, i * 10, i * 10 + 5, i * 10 + 8});
-    EXPECT_TRUE(CloseFrameLog());
+// A stream over a "disk" that takes the header and then stalls: every later write waits until the
+// test lets it go on (or, should the test hang, for at most StallLimit), then takes everything.
+struct StalledDisk {
+    static constexpr auto StallLimit = std::chrono::seconds(60);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool goOn = false;
+    bool timedOut = false;  // a write gave up waiting: something waited for the disk
+    std::string written;
 
-    const std::vector<std::string> lines = ReadLines(path);
-    std::remove(path.c_str());
-    ASSERT_FALSE(lines.empty());
-    EXPECT_GT(DroppedFrameLogRows(), 0u);
-    EXPECT_EQ(lines.size() - 1 + DroppedFrameLogRows(), static_cast<std::size_t>(Frames));
-    // The summary counts what the writer took: the rows in the file.
-    EXPECT_EQ(SummarizeFrameLog().frames, lines.size() - 1);
-    long long previous = -1;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const long long frame = std::stoll(lines[i]);
-        ASSERT_GT(frame, previous) << lines[i];
-        previous = frame;
+    static ssize_t Write(void* cookie, const char* data, std::size_t size)
+    {
+        auto* disk = static_cast<StalledDisk*>(cookie);
+        std::unique_lock<std::mutex> lock(disk->mutex);
+        if (disk->written.size() >= std::strlen(FrameLogHeader) &&
+            !disk->released.wait_for(lock, StallLimit, [disk] { return disk->goOn; })) {
+            disk->timedOut = true;
+        }
+        disk->written.append(data, size);
+        return static_cast<ssize_t>(size);
     }
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            goOn = true;
+        }
+        released.notify_all();
+    }
+    std::FILE* Open()
+    {
+        cookie_io_functions_t functions{};
+        functions.write = Write;
+        std::FILE* file = fopencookie(this, "w", functions);
+        // Unbuffered: the header and every batch of rows meet the disk in their own write.
+        if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+        return file;
+    }
+};
+
+TEST_F(FrameLogTest, RowsThatFindTheQueueFullAreLeftOutOfTheFileButNotOutOfTheSummary)
+{
+    StalledDisk disk;
+    ASSERT_TRUE(OpenFrameLog(disk.Open()));
+    // While the disk stalls the writer holds one batch of rows at most, the queue fills, and the
+    // frames go on without waiting. Their last SlowFrames are slow, long after the queue filled:
+    // those rows never reach the file, and the summary still has to see them.
+    constexpr int64_t Frames = 2 * static_cast<int64_t>(FrameLogQueueCapacity) + 1000;
+    constexpr int64_t SlowFrames = 1000;
+    constexpr int64_t FastTicks = 10, SlowTicks = 40000;  // 10 µs and 40 ms
+    int64_t t = 0;
+    for (int64_t i = 0; i < Frames; ++i) {
+        const int64_t length = i < Frames - SlowFrames ? FastTicks : SlowTicks;
+        RunFrame({{}, t, t + length / 2, t + length});
+        t += length;
+    }
+    const uint64_t dropped = DroppedFrameLogRows();
+    disk.Release();
+    EXPECT_TRUE(CloseFrameLog());
+    EXPECT_FALSE(disk.timedOut) << "the frames waited for the disk";
+
+    // The rows that found room are in the file, in order, none of them a slow frame's; the others
+    // are counted.
+    ASSERT_EQ(disk.written.compare(0, std::strlen(FrameLogHeader), FrameLogHeader), 0);
+    uint64_t rows = 0;
+    long long previous = -1;
+    for (std::size_t at = std::strlen(FrameLogHeader); at < disk.written.size(); ++rows) {
+        const std::size_t end = disk.written.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "a row without its line end";
+        const long long frame = std::stoll(disk.written.substr(at, end - at));
+        ASSERT_GT(frame, previous) << "row " << rows;
+        previous = frame;
+        at = end + 1;
+    }
+    EXPECT_LT(previous, Frames - SlowFrames);
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(rows + dropped, static_cast<uint64_t>(Frames));
+    EXPECT_EQ(DroppedFrameLogRows(), dropped);
+
+    // The summary counts every frame: the slow ones, whose rows were all dropped, are its slowest
+    // 1 % and beyond.
+    const FrameSummary summary = SummarizeFrameLog();
+    EXPECT_EQ(summary.frames, static_cast<uint64_t>(Frames));
+    EXPECT_EQ(summary.unwrittenRows, dropped);
+    EXPECT_NEAR(summary.seconds,
+                ((Frames - SlowFrames) * FastTicks + SlowFrames * SlowTicks) / static_cast<double>(TicksPerSecond),
+                1e-6);
+    EXPECT_NEAR(summary.frameTimeP99, 40.0, 40.0 / MillisecondHistogram::BinsPerDoubling);
+    EXPECT_NEAR(summary.onePercentLowFramesPerSecond, 25.0, 25.0 / (MillisecondHistogram::BinsPerDoubling - 1));
+    const std::string text = FormatFrameSummary(summary);
+    EXPECT_NE(text.find("Frame log: " + std::to_string(Frames) + " frames in "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + std::to_string(dropped) + " rows not written: the disk fell behind\n"), std::string::npos)
+        << text;
 }
 
 TEST_F(FrameLogTest, OpeningFailsWithoutAFileOrACounter)

@@ -37,6 +37,13 @@ TEST(FrameSummary, FormatsOneLineWithAndWithoutInput)
               "Frame log: 612 frames in 5.008 s, 122.2 FPS mean, 1% low 61.3 FPS, 99th percentile frame time "
               "16.400 ms; input to present: median 9.123 ms, 99th percentile 15.800 ms (212 frames with input)\n"
               "Frame log: 3 frames were refused: they did not fit the draw list, and nothing of them was drawn.\n");
+    // Rows the disk could not take in time get a line of their own; their frames are counted above.
+    s.refusedFrames = 0;
+    s.unwrittenRows = 1234;
+    EXPECT_EQ(FormatFrameSummary(s),
+              "Frame log: 612 frames in 5.008 s, 122.2 FPS mean, 1% low 61.3 FPS, 99th percentile frame time "
+              "16.400 ms; input to present: median 9.123 ms, 99th percentile 15.800 ms (212 frames with input)\n"
+              "1234 rows not written: the disk fell behind\n");
 }
 
 // A temporary file holding text, rewound for reading.
