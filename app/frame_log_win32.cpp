@@ -10,7 +10,6 @@
 #include "app/frame_pacing.h"
 #include "app/frame_summary.h"
 #include "base/high_resolution_counter_win32.h"
-#include "base/main_window_handle_win32.h"
 #include "base/settings.h"
 
 #include <windows.h>
@@ -32,7 +31,9 @@ constexpr const wchar_t* SummarySuffix = L".summary.txt";
 std::wstring LogPath;
 bool QuitPosted = false;
 
-// With the console on, the text goes there; otherwise into an "Error" box, which waits for the user.
+// With the console on, the text goes there; otherwise into the program's "Error" box, which waits
+// for the user. Before the window opens and at the end of the run alike: the box sees to the
+// screen, the pointer and its owner itself.
 void ReportProblem(const std::wstring& text)
 {
     if (Settings.Debug) {
@@ -88,20 +89,6 @@ void OpenLogFile(const std::wstring& path)
         return;
     }
     LogPath = path;
-}
-
-// A problem found at the end of the run: on the console when Debug is on, otherwise in an "Error"
-// box. The window may be gone by now (closing it ends the run), and the cursor is still hidden and
-// held inside it: the box gets a usable pointer and an owner only while one exists.
-void ReportAtEndOfRun(const std::wstring& text)
-{
-    if (Settings.Debug) {
-        ConsoleWrite((text + L"\n").c_str());
-        return;
-    }
-    ClipCursor(nullptr);
-    ShowCursor(TRUE);
-    MessageBoxW(IsWindow(MainWindow) ? MainWindow : nullptr, text.c_str(), L"Error", MB_OK);
 }
 
 }  // namespace
@@ -192,5 +179,5 @@ void FinishFrameLog()
     }
     // The text is ASCII: each byte is one UTF-16 unit.
     ConsoleWrite(std::wstring(text.begin(), text.end()).c_str());
-    if (!problems.empty()) ReportAtEndOfRun(problems);
+    if (!problems.empty()) ReportProblem(problems);
 }

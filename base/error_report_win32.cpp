@@ -1,6 +1,6 @@
-// Fatal start-up reports: LastResult, CheckResult and StepFailed, the "Error" message box and the
-// system's message texts. Windows-only; the message table and the text rules are portable
-// (error_text.cpp).
+// Fatal start-up reports: LastResult, CheckResult and StepFailed, the one "Error" message box of the
+// program and the system's message texts. Windows-only; the message table and the text rules are
+// portable (error_text.cpp).
 #include "base/error_report.h"
 #include "base/error_report_win32.h"
 
@@ -13,10 +13,30 @@
 ResultCode LastResult = 0;
 
 namespace {
+
 void LeaveScreenAsItIs() {}
+
+int ShowSystemMessageBox(HWND owner, const wchar_t* text, const wchar_t* title, UINT type)
+{
+    return MessageBoxW(owner, text, title, type);
+}
+
+// The frame loop hides the cursor and holds it inside the window's rectangle; a box that comes up
+// meanwhile (a lost device) could then be answered only with the keyboard. ShowCursor keeps a
+// counter, shown from 0 up: a hidden cursor's is raised to 0, a shown one's is left as it was, so
+// no later hiding is undone for good.
+void FreePointer()
+{
+    ClipCursor(nullptr);
+    int count = ShowCursor(TRUE);
+    while (count < 0) count = ShowCursor(TRUE);
+    if (count > 0) ShowCursor(FALSE);
+}
+
 }  // namespace
 
 BoxPreparationFunction PrepareScreenForBox = LeaveScreenAsItIs;
+MessageBoxFunction ShowMessageBox = ShowSystemMessageBox;
 
 std::optional<std::wstring> LookUpSystemMessage(uint32_t messageId)
 {
@@ -36,7 +56,10 @@ std::optional<std::wstring> LookUpSystemMessage(uint32_t messageId)
 void FatalMessageBox(const wchar_t* text)
 {
     PrepareScreenForBox();
-    MessageBoxW(MainWindow, text, L"Error", MB_OK);
+    FreePointer();
+    // Closing the window ends the run, and the reports at its end come after that: a box must not
+    // name a destroyed window as its owner.
+    ShowMessageBox(IsWindow(MainWindow) ? MainWindow : nullptr, text, L"Error", MB_OK);
 }
 
 bool CheckResult(ResultCode& resultSlot, ErrorCode code, ResultCode result)

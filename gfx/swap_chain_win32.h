@@ -82,5 +82,6 @@ extern FullscreenReturnRecord FullscreenReturn;
 
 // After Present said the device was lost: the console's error line, then an "Error" box naming
 // what happened by the device's removal reason (Present's own result when the device gives none),
-// its system text and its code, in the form of the start-up boxes. Returns once the box is closed.
+// its system text and its code, in the form of the start-up boxes (FatalMessageBox: out of full
+// screen, with the pointer freed and shown). Returns once the box is closed.
 void ReportLostDevice(ResultCode presentResult);
