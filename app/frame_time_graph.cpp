@@ -100,12 +100,12 @@ void DrawFrameTimePlot(DrawList& list, const FrameTimeHistoryRecord& history, fl
 void FormatFrameTimeLine(wchar_t* text, size_t length, const FrameTimeHistoryRecord& history)
 {
     if (history.worstMilliseconds < 0) {
-        std::swprintf(text, length, L"1%% low -- ms  worst -- ms");
+        std::swprintf(text, length, L"99th pct -- ms  worst -- ms");
         return;
     }
     // A frame of more than a quarter of an hour shows as that: longer figures would not fit the
     // line (a float can hold 39 digits).
     const auto shown = [](float milliseconds) { return std::min(static_cast<double>(milliseconds), LongestShown); };
-    std::swprintf(text, length, L"1%% low %.1f ms  worst %.1f ms", shown(history.onePercentLowMilliseconds),
+    std::swprintf(text, length, L"99th pct %.1f ms  worst %.1f ms", shown(history.percentile99Milliseconds),
                   shown(history.worstMilliseconds));
 }

@@ -40,6 +40,7 @@ float FrameGraphPointY(float milliseconds, float bottom);
 // scale, for a plot with its bottom-left corner at (left, bottom): two runs of shapes at most.
 void DrawFrameTimePlot(DrawList& list, const FrameTimeHistoryRecord& history, float left, float bottom);
 
-// The text line under the graph: the last closed second's 1 % low and worst frame, or dashes
-// before a second has closed.
+// The text line under the graph: the last closed second's 99th-percentile frame time and worst
+// frame, in milliseconds like the plot, or dashes before a second has closed. "1 % low" is the
+// frame log summary's frame rate over the slowest frames; this line shows no such figure.
 void FormatFrameTimeLine(wchar_t* text, size_t length, const FrameTimeHistoryRecord& history);

@@ -10,8 +10,7 @@ FrameTimeHistoryRecord FrameTimeHistory;
 namespace {
 
 constexpr double MillisecondsPerSecond = 1000.0;
-// One in a hundred frames is at least as slow as the 1 % low.
-constexpr uint32_t FramesPerSlowFrame = 100;
+constexpr uint64_t Percentile = 99;
 
 void Push(FrameTimeHistoryRecord& h, FrameTimeEntry entry)
 {
@@ -44,9 +43,11 @@ void CloseSecond(FrameTimeHistoryRecord& h)
     float sorted[SlowestKept] = {};  // at least one frame was kept: the one that closed the second
     std::copy(h.slowest, h.slowest + h.slowestCount, sorted);
     std::sort(sorted, sorted + h.slowestCount, std::greater<float>());
-    const uint32_t k = std::min((h.countedFrames + FramesPerSlowFrame - 1) / FramesPerSlowFrame, h.slowestCount);
+    const uint64_t n = h.countedFrames;
+    const uint64_t rankFromFastest = (Percentile * n + 99) / 100;  // ceil(99 n / 100), in integers
+    const auto k = static_cast<uint32_t>(std::min<uint64_t>(n - rankFromFastest + 1, h.slowestCount));
     h.worstMilliseconds = sorted[0];
-    h.onePercentLowMilliseconds = sorted[k - 1];
+    h.percentile99Milliseconds = sorted[k - 1];
     h.countedMilliseconds = 0;
     h.countedFrames = 0;
     h.slowestCount = 0;

@@ -1,8 +1,8 @@
 // The durations of the latest frames, for the overlay's frame-time graph: a fixed ring of the last
 // 240 entries, each a frame (from the end of one Present to the end of the next, read from the
-// high-resolution counter) or a wait of the loop (a minimised window), which is kept as a wait and
-// never counted as a frame. Beside the ring, the figures of the last closed second of frames: its
-// 1 % low and its worst frame.
+// high-resolution counter) or a wait of the loop (the window minimised, or covered so that nothing
+// of it can be seen), which is kept as a wait and never counted as a frame. Beside the ring, the
+// figures of the last closed second of frames: its 99th-percentile frame time and its worst frame.
 //
 // Portable: every reading arrives as counter ticks with the counter's frequency; the Windows side
 // reads QueryPerformanceCounter (app/performance_sources_win32.cpp). Nothing here allocates.
@@ -15,9 +15,12 @@ struct FrameTimeEntry {
     bool wait = false;       // a wait of the loop, not a frame
 };
 
-// The slowest frames of the second being counted, kept to find its 1 % low: the k-th slowest of n
-// frames with k = n / 100 rounded up. Exact up to 100 x SlowestKept frames a second; beyond that
-// the slowest kept frame stands for it, an upper bound.
+// The slowest frames of the second being counted, kept to find its 99th-percentile frame time,
+// taken as the frame log's summary takes it (nearest rank): of n frames sorted from the fastest,
+// the one at rank ceil(99 n / 100), that is the k-th slowest with k = n - ceil(99 n / 100) + 1
+// (the slowest up to 99 frames, the second slowest from 100 to 199, ...). Exact up to
+// 100 x SlowestKept - 1 frames a second; beyond that the slowest kept frame stands for it, an
+// upper bound.
 inline constexpr uint32_t SlowestKept = 128;
 
 struct FrameTimeHistoryRecord {
@@ -38,7 +41,7 @@ struct FrameTimeHistoryRecord {
     uint32_t slowestCount = 0;
 
     // The last closed second; -1 until one has closed.
-    float onePercentLowMilliseconds = -1;
+    float percentile99Milliseconds = -1;
     float worstMilliseconds = -1;
 };
 

@@ -197,7 +197,7 @@ class FrameTimeGraphTest(VantorelTestCase):
             self.assertTrue(near, f"outline near ({x}, {y})")
         # The text line under the plot.
         text = pixels_in(with_graph, (W - 260, graph.text_top, 200, TEXT_HEIGHT), ink)
-        self.assertGreater(len(text), 60, "the 1 % low and worst line")
+        self.assertGreater(len(text), 60, "the 99th-percentile and worst line")
 
         # Nothing else differs from the run without the graph, but for what moves in every frame.
         masks = [graph.area, OVERLAY_AREA, turning_box_area()]

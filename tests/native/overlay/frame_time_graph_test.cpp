@@ -1,6 +1,6 @@
 // The frame-time graph: the ring of frame times and waits (from counter readings, wrapping), the
-// last second's 1 % low and worst frame, the plot's geometry from scripted frame times, its text
-// line, and its place in the overlay, clear of the panels at 1600 x 900.
+// last second's 99th-percentile frame time and worst frame, the plot's geometry from scripted
+// frame times, its text line, and its place in the overlay, clear of the panels at 1600 x 900.
 #include "app/frame_time_graph.h"
 
 #include "app/performance_overlay.h"
@@ -126,7 +126,7 @@ struct SecondCase {
     const char* name;
     // Runs of (count, milliseconds); a negative count is one wait of that length.
     std::vector<std::pair<int, double>> runs;
-    float onePercentLow;  // -1: no second closed yet
+    float percentile99;  // -1: no second closed yet
     float worst;
 };
 
@@ -141,7 +141,7 @@ TEST_P(LastSecondFigures, AreTheKthSlowestAndTheSlowestFrame)
         if (count < 0) AddWaitTime(history, milliseconds);
         for (int i = 0; i < count; ++i) AddFrameTime(history, milliseconds);
     }
-    EXPECT_FLOAT_EQ(history.onePercentLowMilliseconds, GetParam().onePercentLow);
+    EXPECT_FLOAT_EQ(history.percentile99Milliseconds, GetParam().percentile99);
     EXPECT_FLOAT_EQ(history.worstMilliseconds, GetParam().worst);
 }
 
@@ -153,9 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 100 frames of 10 ms close it; one slow frame in a hundred is the worst one.
         SecondCase{"Steady", {{100, 10.0}}, 10, 10},
         SecondCase{"OneSpikeAt60Fps", {{31, 16.0}, {1, 48.0}, {29, 16.0}}, 48, 48},
-        // The 400th frame closes the second: its 4th slowest frame is the 1 % low.
+        // The 400th frame closes the second: its 99th percentile, as the frame log's summary takes
+        // it, is the 396th from the fastest, the 5th slowest (not the 4th: four frames in a
+        // hundred lie above the 99th percentile of 400).
         SecondCase{"FourHundredFrames",
-                   {{391, 2.445}, {1, 9.0}, {1, 7.0}, {1, 8.0}, {1, 6.0}, {1, 5.0}, {4, 2.445}}, 6, 9},
+                   {{391, 2.445}, {1, 9.0}, {1, 7.0}, {1, 8.0}, {1, 6.0}, {1, 5.0}, {4, 2.445}}, 5, 9},
+        // 399 frames: the 396th from the fastest is the 4th slowest.
+        SecondCase{"ThreeHundredNinetyNineFrames",
+                   {{390, 2.45}, {1, 9.0}, {1, 7.0}, {1, 8.0}, {1, 6.0}, {1, 5.0}, {4, 2.45}}, 6, 9},
         // A second of frames, not of wall time: the wait is no frame and does not close it.
         SecondCase{"WaitIsNoFrame", {{50, 10.0}, {-1, 5000.0}, {49, 10.0}}, -1, -1},
         SecondCase{"WaitThenTheRest", {{50, 10.0}, {-1, 5000.0}, {50, 10.0}}, 10, 10},
@@ -163,10 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
         SecondCase{"OneLongFrame", {{1, 1500.0}}, 1500, 1500},
         // The figures are those of the latest closed second: the next one replaces them.
         SecondCase{"LatestSecondCounts", {{1, 1200.0}, {100, 10.0}}, 10, 10},
-        // 12 557 frames: k = 126, within the frames kept.
+        // 12 557 frames: the 126th slowest, within the frames kept.
         SecondCase{"KeptFramesSuffice", {{2, 2.0}, {126, 1.0}, {12429, 0.07}}, 1, 2},
-        // 21 138 frames: k = 212 is beyond the 128 kept, and the slowest kept (an upper bound)
-        // stands for the 212th slowest, 0.0405 ms.
+        // 21 138 frames: the 212th slowest is beyond the 128 kept, and the slowest kept (an upper
+        // bound) stands for it, 0.0405 ms.
         SecondCase{"MoreFramesThanKept", {{150, 1.0}, {20988, 0.0405}}, 1, 1}),
     [](const testing::TestParamInfo<SecondCase>& info) { return info.param.name; });
 
@@ -347,18 +352,18 @@ TEST(FrameTimeLineTest, ShowsDashesUntilASecondClosesThenItsFigures)
     wchar_t text[TextLineLength];
     FrameTimeHistoryRecord history = Started();
     FormatFrameTimeLine(text, TextLineLength, history);
-    EXPECT_EQ(std::wstring(text), L"1% low -- ms  worst -- ms");
+    EXPECT_EQ(std::wstring(text), L"99th pct -- ms  worst -- ms");
     for (int i = 0; i < 60; ++i) AddFrameTime(history, i == 30 ? 33.34 : 16.7);
     FormatFrameTimeLine(text, TextLineLength, history);
-    EXPECT_EQ(std::wstring(text), L"1% low 33.3 ms  worst 33.3 ms");
-    history.onePercentLowMilliseconds = 16.66f;
+    EXPECT_EQ(std::wstring(text), L"99th pct 33.3 ms  worst 33.3 ms");
+    history.percentile99Milliseconds = 16.66f;
     history.worstMilliseconds = 123456.7f;
     FormatFrameTimeLine(text, TextLineLength, history);
-    EXPECT_EQ(std::wstring(text), L"1% low 16.7 ms  worst 123456.7 ms");
+    EXPECT_EQ(std::wstring(text), L"99th pct 16.7 ms  worst 123456.7 ms");
     // Nothing a float can hold overflows the line: past a quarter of an hour the figure stops.
-    history.onePercentLowMilliseconds = history.worstMilliseconds = 3.4e38f;
+    history.percentile99Milliseconds = history.worstMilliseconds = 3.4e38f;
     FormatFrameTimeLine(text, TextLineLength, history);
-    EXPECT_EQ(std::wstring(text), L"1% low 999999.9 ms  worst 999999.9 ms");
+    EXPECT_EQ(std::wstring(text), L"99th pct 999999.9 ms  worst 999999.9 ms");
 }
 
 // ---- In the overlay ----
@@ -431,7 +436,7 @@ TEST_F(FrameTimeGraphInTheFrame, StandsAboveTheOverlayInTheBottomRightCornerClea
     ASSERT_EQ(frame.recorder.texts.size(), 6u);
     EXPECT_EQ(frame.recorder.texts[5].x, 1600.0f - 260);
     EXPECT_EQ(frame.recorder.texts[5].y, 900.0f - 218);
-    EXPECT_EQ(frame.recorder.texts[5].text, L"1% low 75.0 ms  worst 75.0 ms");
+    EXPECT_EQ(frame.recorder.texts[5].text, L"99th pct 75.0 ms  worst 75.0 ms");
     // The overlay's own first line stays below the graph's text.
     EXPECT_GE(frame.recorder.texts[0].y, 900.0f - 200);
 
