@@ -8,8 +8,53 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
+
+// What a buffer holds since its last successful write, attached to the buffer. A COM object only
+// to the buffer's private-data store, which holds a reference to it and drops it with the buffer;
+// IUnknown is a private base, so nothing else can take it for one and delete it through it.
+class WrittenContents final : private IUnknown {
+public:
+    explicit WrittenContents(UINT capacity) : bytes(capacity, 0) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (object == nullptr) return E_POINTER;
+        if (!IsEqualIID(id, __uuidof(IUnknown))) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = AsUnknown();
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const auto left = static_cast<ULONG>(InterlockedDecrement(&references_));
+        if (left == 0) delete this;
+        return left;
+    }
+
+    IUnknown* AsUnknown() { return this; }
+    // The object behind an IUnknown that was stored under WrittenContentsKey (only this file
+    // stores anything there).
+    static WrittenContents* FromUnknown(IUnknown* unknown) { return static_cast<WrittenContents*>(unknown); }
+
+    std::vector<uint8_t> bytes;  // made once, with the buffer's size, so that no frame allocates
+    uint32_t count = 0;
+    bool valid = false;
+
+private:
+    ~WrittenContents() = default;
+    LONG references_ = 1;
+};
 
 namespace {
+
+// The key of the copy among the buffer's private data.
+// {5B0E2C1A-7F43-4C2E-9A51-3D8E6B1F0C72}
+constexpr GUID WrittenContentsKey = {0x5b0e2c1a, 0x7f43, 0x4c2e, {0x9a, 0x51, 0x3d, 0x8e, 0x6b, 0x1f, 0x0c, 0x72}};
 
 UINT ByteWidthOf(ID3D11Buffer* buffer)
 {
@@ -19,23 +64,54 @@ UINT ByteWidthOf(ID3D11Buffer* buffer)
     return description.ByteWidth;
 }
 
+// The copy attached to buffer, attached now if the buffer has none yet; null when the buffer
+// takes no private data.
+Microsoft::WRL::ComPtr<WrittenContents> ContentsAttachedTo(ID3D11Buffer* buffer, UINT byteWidth)
+{
+    Microsoft::WRL::ComPtr<WrittenContents> contents;
+    if (buffer == nullptr) return contents;
+    IUnknown* attached = nullptr;
+    UINT size = sizeof(void*);  // an interface stored as private data comes back as its pointer
+    if (SUCCEEDED(buffer->GetPrivateData(WrittenContentsKey, &size, &attached)) && attached != nullptr) {
+        // GetPrivateData handed over a reference.
+        contents.Attach(WrittenContents::FromUnknown(attached));
+        return contents;
+    }
+    contents.Attach(new WrittenContents(byteWidth));
+    if (FAILED(buffer->SetPrivateDataInterface(WrittenContentsKey, contents->AsUnknown()))) contents.Reset();
+    return contents;
+}
+
 }  // namespace
+
+void BindSharedBuffers(ID3D11DeviceContext* context, ID3D11Buffer* vertexBuffer, ID3D11Buffer* indexBuffer,
+                       ID3D11Buffer* constantBuffer)
+{
+    ID3D11Buffer* const vertexBuffers[] = {vertexBuffer};
+    const UINT strides[] = {sizeof(ElementVertex)};
+    const UINT offsets[] = {0};
+    context->IASetVertexBuffers(0, 1, vertexBuffers, strides, offsets);
+    context->IASetIndexBuffer(indexBuffer, SharedIndexFormat, 0);
+    ID3D11Buffer* const constantBuffers[] = {constantBuffer};
+    context->VSSetConstantBuffers(0, 1, constantBuffers);
+}
 
 D3D11DrawTarget::D3D11DrawTarget(D3D11DrawTargetParts parts) : parts_(std::move(parts))
 {
     vertexBytes_ = ByteWidthOf(parts_.vertexBuffer.Get());
     indexBytes_ = ByteWidthOf(parts_.indexBuffer.Get());
     constantBytes_ = ByteWidthOf(parts_.constantBuffer.Get());
-    // Made once, so that no frame allocates.
-    uploadedIndices_.bytes.assign(indexBytes_, 0);
-    uploadedConstants_.bytes.assign(constantBytes_, 0);
+    indexContents_ = ContentsAttachedTo(parts_.indexBuffer.Get(), indexBytes_);
+    constantContents_ = ContentsAttachedTo(parts_.constantBuffer.Get(), constantBytes_);
 }
 
-D3D11DrawTarget::UploadedCopy* D3D11DrawTarget::CopyFor(SharedBuffer buffer)
+D3D11DrawTarget::~D3D11DrawTarget() = default;
+
+WrittenContents* D3D11DrawTarget::ContentsOf(SharedBuffer buffer) const
 {
     switch (buffer) {
-    case SharedBuffer::Index: return &uploadedIndices_;
-    case SharedBuffer::Constant: return &uploadedConstants_;
+    case SharedBuffer::Index: return indexContents_.Get();
+    case SharedBuffer::Constant: return constantContents_.Get();
     case SharedBuffer::Vertex: break;
     }
     return nullptr;
@@ -64,23 +140,23 @@ int32_t D3D11DrawTarget::Upload(SharedBuffer buffer, const void* data, uint32_t 
     // writing it again would cost a wait: Wine's Direct3D cannot discard these two buffers
     // without its command thread, so the map waits until that thread has reached it
     // (docs/benchmarks.md). The vertices, whose map does not wait, change every frame anyway.
-    UploadedCopy* copy = CopyFor(buffer);
-    if (copy != nullptr && copy->valid && byteCount == copy->count &&
-        (byteCount == 0 || std::memcmp(copy->bytes.data(), data, byteCount) == 0))
+    WrittenContents* contents = ContentsOf(buffer);
+    if (contents != nullptr && contents->valid && byteCount == contents->count &&
+        (byteCount == 0 || std::memcmp(contents->bytes.data(), data, byteCount) == 0))
         return S_OK;
     D3D11_MAPPED_SUBRESOURCE mapped{};
     const HRESULT result = parts_.context->Map(target, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
     if (FAILED(result)) {
-        // A failed discard may have left the buffer undefined: the next frame writes it again.
-        if (copy != nullptr) copy->valid = false;
+        // A failed discard may have left the buffer undefined: the next write goes through.
+        if (contents != nullptr) contents->valid = false;
         return result;
     }
     if (byteCount != 0) std::memcpy(mapped.pData, data, byteCount);
     parts_.context->Unmap(target, 0);
-    if (copy != nullptr) {
-        if (byteCount != 0) std::memcpy(copy->bytes.data(), data, byteCount);
-        copy->count = byteCount;
-        copy->valid = true;
+    if (contents != nullptr) {
+        if (byteCount != 0) std::memcpy(contents->bytes.data(), data, byteCount);
+        contents->count = byteCount;
+        contents->valid = true;
     }
     return result;
 }
@@ -90,13 +166,7 @@ void D3D11DrawTarget::BindShapeState(ShaderProgramId program, Topology topology,
     ID3D11DeviceContext* context = parts_.context.Get();
     // The text library binds buffers, shaders, layout and depth state of its own, so all of them
     // are set again for every run of shape draws.
-    ID3D11Buffer* const vertexBuffers[] = {parts_.vertexBuffer.Get()};
-    const UINT strides[] = {sizeof(ElementVertex)};
-    const UINT offsets[] = {0};
-    context->IASetVertexBuffers(0, 1, vertexBuffers, strides, offsets);
-    context->IASetIndexBuffer(parts_.indexBuffer.Get(), DXGI_FORMAT_R32_UINT, 0);
-    ID3D11Buffer* const constantBuffers[] = {parts_.constantBuffer.Get()};
-    context->VSSetConstantBuffers(0, 1, constantBuffers);
+    BindSharedBuffers(context, parts_.vertexBuffer.Get(), parts_.indexBuffer.Get(), parts_.constantBuffer.Get());
     BindShaderProgram(ShaderProgramFor(program), context);
     ID3D11DepthStencilState* state =
         depthTest ? parts_.depthEnabledState.Get() : parts_.depthDisabledState.Get();

@@ -10,7 +10,15 @@
 #include <wrl/client.h>
 
 #include <cstdint>
-#include <vector>
+
+// The draw list's indices are 32-bit.
+constexpr DXGI_FORMAT SharedIndexFormat = DXGI_FORMAT_R32_UINT;
+
+// Binds the three shared buffers as every shape draw reads them: the vertices at slot 0 (stride of
+// an ElementVertex, offset 0), the indices (SharedIndexFormat, offset 0), the constants at
+// vertex-shader slot 0. The one place they are bound, at start-up and for every run of shape draws.
+void BindSharedBuffers(ID3D11DeviceContext* context, ID3D11Buffer* vertexBuffer, ID3D11Buffer* indexBuffer,
+                       ID3D11Buffer* constantBuffer);
 
 struct D3D11DrawTargetParts {
     Microsoft::WRL::ComPtr<ID3D11DeviceContext> context;
@@ -21,13 +29,22 @@ struct D3D11DrawTargetParts {
     Microsoft::WRL::ComPtr<ID3D11DepthStencilState> depthDisabledState;
 };
 
+// A copy of what a shared buffer holds since its last write through a D3D11DrawTarget. It is
+// attached to the buffer itself (as the buffer's private data), so every draw target over the same
+// buffer reads and updates the same copy and none of them can skip a write another one made
+// necessary; it goes when the buffer goes. Defined in the .cpp.
+class WrittenContents;
+
 class D3D11DrawTarget final : public DrawTarget {
 public:
     explicit D3D11DrawTarget(D3D11DrawTargetParts parts);
+    ~D3D11DrawTarget() override;  // where WrittenContents is complete
+    D3D11DrawTarget(const D3D11DrawTarget&) = delete;
+    D3D11DrawTarget& operator=(const D3D11DrawTarget&) = delete;
 
     // Fails with E_INVALIDARG, writing nothing, when the bytes exceed the buffer's size. Indices
-    // or constants equal to the last ones written are not written again: the buffer still holds
-    // them.
+    // or constants equal to what the buffer holds (by the copy attached to it) are not written
+    // again.
     int32_t Upload(SharedBuffer buffer, const void* data, uint32_t byteCount) override;
     void BindShapeState(ShaderProgramId program, Topology topology, bool depthTest) override;
     void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
@@ -35,19 +52,14 @@ public:
 
 private:
     ID3D11Buffer* BufferFor(SharedBuffer buffer, UINT* byteWidth) const;
+    WrittenContents* ContentsOf(SharedBuffer buffer) const;
 
     D3D11DrawTargetParts parts_;
     UINT vertexBytes_ = 0;
     UINT indexBytes_ = 0;
     UINT constantBytes_ = 0;
-    // What a buffer holds since its last successful write.
-    struct UploadedCopy {
-        std::vector<uint8_t> bytes;
-        uint32_t count = 0;
-        bool valid = false;
-    };
-    UploadedCopy* CopyFor(SharedBuffer buffer);
-
-    UploadedCopy uploadedIndices_;
-    UploadedCopy uploadedConstants_;
+    // The copies attached to the index and constant buffers; null when a buffer takes no private
+    // data, which is then written every time.
+    Microsoft::WRL::ComPtr<WrittenContents> indexContents_;
+    Microsoft::WRL::ComPtr<WrittenContents> constantContents_;
 };

@@ -29,8 +29,12 @@ class DrawTarget {
 public:
     virtual ~DrawTarget() = default;
 
-    // Write-discard upload of the frame's data from offset 0. Returns the map's result code; on a
-    // negative result nothing was written and the buffer's contents are undefined.
+    // Makes the buffer hold the frame's data from offset 0: a write-discard upload, or nothing at
+    // all when the buffer holds exactly these bytes already (the Direct3D target skips such writes
+    // of the indices and the constants, by a copy it keeps with the buffer itself, not with the
+    // target, so that a second target over the same buffers sees every write). Returns 0 or the
+    // map's result code; on a negative result nothing was written and the buffer's contents are
+    // undefined until the next upload, which then writes.
     virtual int32_t Upload(SharedBuffer buffer, const void* data, uint32_t byteCount) = 0;
     // Binds everything the following indexed draws read: the shared buffers, the shader program
     // (an unloaded one leaves the stages as they are), the depth test (on for the 3D scene, off

@@ -19,20 +19,6 @@ static_assert(ConstantBufferBytes % 16 == 0);
 
 std::unique_ptr<D3D11DrawTarget> ProgramDrawTarget;
 
-// Vertex buffer at slot 0 (stride of an ElementVertex, offset 0), index buffer (32-bit, offset 0),
-// constant buffer at vertex-shader slot 0. The start-up binding; every run of shape draws binds
-// them again (D3D11DrawTarget::BindShapeState).
-void BindSceneBuffers(ID3D11DeviceContext* context, const SceneBuffersRecord& buffers)
-{
-    ID3D11Buffer* const vertexBuffers[] = {buffers.vertexBuffer.Get()};
-    const UINT strides[] = {sizeof(ElementVertex)};
-    const UINT offsets[] = {0};
-    context->IASetVertexBuffers(0, 1, vertexBuffers, strides, offsets);
-    context->IASetIndexBuffer(buffers.indexBuffer.Get(), IndexFormat, 0);
-    ID3D11Buffer* const constantBuffers[] = {buffers.constantBuffer.Get()};
-    context->VSSetConstantBuffers(0, 1, constantBuffers);
-}
-
 }  // namespace
 
 D3D11_BUFFER_DESC DynamicBufferDescription(UINT byteWidth, UINT bindFlags)
@@ -67,7 +53,10 @@ ResultCode LoadStartingGraphics()
     result = device->CreateBuffer(&indexDescription, nullptr, &SceneBuffers.indexBuffer);
     if (StepFailed(ErrorCode::IndexBufferFailed, result)) return result;
 
-    BindSceneBuffers(GraphicsDevice.context.Get(), SceneBuffers);
+    // Bound once here as well, though every run of shape draws binds them again: the text library
+    // replaces them with its own.
+    BindSharedBuffers(GraphicsDevice.context.Get(), SceneBuffers.vertexBuffer.Get(), SceneBuffers.indexBuffer.Get(),
+                      SceneBuffers.constantBuffer.Get());
 
     BuildSceneMatrices(Settings.WindowWidth, Settings.WindowHeight, Settings.AspectRatio);
 

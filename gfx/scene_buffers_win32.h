@@ -21,7 +21,6 @@ extern SceneBuffersRecord SceneBuffers;
 constexpr UINT VertexBufferBytes = DrawList::MaxVertices * sizeof(ElementVertex);
 constexpr UINT IndexBufferBytes = DrawList::MaxIndices * sizeof(uint32_t);
 constexpr UINT ConstantBufferBytes = sizeof(DrawList::FrameConstants);
-constexpr DXGI_FORMAT IndexFormat = DXGI_FORMAT_R32_UINT;
 
 // A dynamic, CPU-writable buffer description of the given size and bind flags.
 D3D11_BUFFER_DESC DynamicBufferDescription(UINT byteWidth, UINT bindFlags);

@@ -6,7 +6,8 @@
 //   panels    the keyboard, mouse and controller diagrams
 //   overlay   the performance overlay, its text lines included
 //   text      only the overlay's text lines
-//   memory    the overlay's per-frame process-memory query (its figures stay at their last value)
+//   memory    the overlay's process-memory query, asked on the first frame and then at most every
+//             200 ms (its figures stay at 0)
 //   blending  alpha blending, for every element (translucent ones are then drawn opaque)
 // With nothing left out the frame is the program's own, run for run and draw for draw.
 #include "app/performance_overlay.h"
@@ -54,7 +55,9 @@ LeftOut ReadLeftOut()
     return out;
 }
 
-// Forwards to the program's Direct3D target, leaving out the text or the blending.
+// Forwards to a Direct3D target of its own over the program's buffers, leaving out the text or the
+// blending. It may stand beside the program's own target: what the buffers hold is kept with the
+// buffers, so neither target skips a write the other made necessary.
 class VariantTarget final : public DrawTarget {
 public:
     VariantTarget(LeftOut out, ID3D11DeviceContext* context)

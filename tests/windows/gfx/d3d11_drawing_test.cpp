@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -294,6 +295,69 @@ TEST_F(D3D11DrawingTest, IndicesAndConstantsEqualToTheLastOnesWrittenAreNotWritt
         ASSERT_EQ(S_OK, target->Upload(c.buffer, second.data(), c.capacity - 16));
         EXPECT_EQ(ReadBack(*gpu, c.d3dBuffer)[0], c.skipsRepeats ? 0x55 : 0x11);
     }
+}
+
+// A second target over the same buffers, as the frame-variant build makes one beside the
+// program's: what a buffer holds belongs to the buffer, so neither target takes its own last write
+// for what the buffer holds after the other one wrote.
+TEST_F(D3D11DrawingTest, ASecondTargetOverTheSameBuffersMakesTheFirstWriteAgain)
+{
+    D3D11DrawTarget second(D3D11DrawTargetParts{gpu->context, buffers->vertexBuffer, buffers->indexBuffer,
+                                                buffers->constantBuffer, gpu->depthEnabled, gpu->depthDisabled});
+    struct Case {
+        SharedBuffer buffer;
+        ID3D11Buffer* d3dBuffer;
+    };
+    const Case cases[] = {
+        {SharedBuffer::Index, buffers->indexBuffer.Get()},
+        {SharedBuffer::Constant, buffers->constantBuffer.Get()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buffer));
+        const std::vector<uint8_t> mine(256, 0x61);
+        const std::vector<uint8_t> theirs(256, 0x62);
+        ASSERT_EQ(S_OK, target->Upload(c.buffer, mine.data(), 256));
+        ASSERT_EQ(S_OK, second.Upload(c.buffer, theirs.data(), 256));
+        EXPECT_EQ(ReadBack(*gpu, c.d3dBuffer)[0], 0x62);
+        // The first target's own last write was these bytes, but the buffer holds the second's.
+        ASSERT_EQ(S_OK, target->Upload(c.buffer, mine.data(), 256));
+        EXPECT_EQ(ReadBack(*gpu, c.d3dBuffer)[0], 0x61);
+        // And the second one knows the first wrote: the same bytes again are no write.
+        OverwriteBehindTheTarget(*gpu, c.d3dBuffer, 0x63);
+        ASSERT_EQ(S_OK, second.Upload(c.buffer, mine.data(), 256));
+        EXPECT_EQ(ReadBack(*gpu, c.d3dBuffer)[0], 0x63);
+    }
+}
+
+// A picture drawn through two targets in turn, each with the frame's same shapes: the second
+// target's frame after the first's draws what the first drew, not what the second drew before.
+TEST_F(D3D11DrawingTest, TwoTargetsTakingTurnsDrawTheirOwnFrames)
+{
+    D3D11DrawTarget second(D3D11DrawTargetParts{gpu->context, buffers->vertexBuffer, buffers->indexBuffer,
+                                                buffers->constantBuffer, gpu->depthEnabled, gpu->depthDisabled});
+    // Frame 1 through this target: a red square on the left.
+    FillRect(list, 20, 20, -40, -10, Red, White);
+    std::vector<Rgba> pixels = Submit();
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(-30, 0)], 255, 0, 0));
+    // Frame 2 through the second target: a thick line, whose indices differ from a rectangle's.
+    gpu->Clear(Black);
+    DrawThickLine(list, 20, 20, 0, 40, 0, Green, Green, White);
+    EXPECT_EQ(0, SubmitDrawList(list, second));
+    StartList();
+    pixels = gpu->Pixels();
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(30, 0)], 0, 255, 0));
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(-30, 0)], 0, 0, 0));
+    // Frame 3 through this target again, the same as its frame 1: its indices must be written.
+    // With the line's indices left in the buffer, the square's vertices would make one triangle
+    // of its upper-left half and one culled one: its lower-right corner would stay black.
+    gpu->Clear(Black);
+    FillRect(list, 20, 20, -40, -10, Red, White);
+    pixels = Submit();
+    for (const auto& [x, y] : {std::pair{-30.0f, 0.0f}, std::pair{-22.0f, -8.0f}}) {
+        const Rgba pixel = pixels[OffscreenDevice::At(x, y)];
+        EXPECT_TRUE(IsColor(pixel, 255, 0, 0)) << x << "," << y << " " << Describe(pixel);
+    }
+    EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(30, 0)], 0, 0, 0));
 }
 
 TEST_F(D3D11DrawingTest, BindingAProgramThatIsNotLoadedKeepsTheBoundOne)
