@@ -1,12 +1,15 @@
 """Prints what CTest registers as end-to-end entries, one a line: each test method that runs the
 program (module.Class.method) on its own, so the entries run side by side and the longest table
-rather than the sum of them sets the pace; a module whose tests need no Wine (the harness's own
-checks) as one entry, as starting Python is most of their time. Imports the test modules only;
-nothing runs."""
+rather than the sum of them sets the pace; the tests that need no Wine (the harness's own checks)
+of a module as one entry, as starting Python is most of their time: the module, or, where the
+module also holds tests that run the program, each of its other classes, so that no test runs
+under two entries. Imports the test modules only; nothing runs."""
 
 import sys
 import unittest
 from pathlib import Path
+
+FOLDER = Path(__file__).resolve().parent
 
 
 def tests(suite):
@@ -17,20 +20,46 @@ def tests(suite):
             yield item
 
 
-def entry(test) -> str:
+def discover():
+    """Every test of the folder's test_*.py modules."""
+    suite = unittest.defaultTestLoader.discover(str(FOLDER), pattern="test_*.py", top_level_dir=str(FOLDER))
+    return list(tests(suite))
+
+
+def entries(found) -> list:
+    """The CTest entries for the tests found, sorted."""
     from vantorel_e2e import VantorelTestCase
-    return test.id() if isinstance(test, VantorelTestCase) else type(test).__module__
+
+    def runs_program(test):
+        return isinstance(test, VantorelTestCase)
+
+    def module_of(test):
+        return type(test).__module__
+
+    mixed = {module_of(test) for test in found if runs_program(test)}
+    names = set()
+    for test in found:
+        if runs_program(test):
+            names.add(test.id())
+        elif module_of(test) in mixed:
+            names.add(f"{module_of(test)}.{type(test).__qualname__}")
+        else:
+            names.add(module_of(test))
+    return sorted(names)
+
+
+def covers(entry: str, test_id: str) -> bool:
+    """Whether `python -m unittest entry` runs the test."""
+    return test_id == entry or test_id.startswith(entry + ".")
 
 
 def main() -> int:
-    folder = Path(__file__).resolve().parent
-    suite = unittest.defaultTestLoader.discover(str(folder), pattern="test_*.py", top_level_dir=str(folder))
-    found = list(tests(suite))
+    found = discover()
     failed = [test.id() for test in found if test.id().startswith("unittest.loader")]
     if failed:
         print(f"could not load {failed}", file=sys.stderr)
         return 1
-    print("\n".join(sorted({entry(test) for test in found})))
+    print("\n".join(entries(found)))
     return 0
 
 

@@ -1,7 +1,8 @@
 """Checks of the end-to-end harness's own pieces: the console transcript, the message-box trace,
 the screenshots' decoding and the saved pictures, the prefix clone every end-to-end test relies
-on, and the window search's retry, all without Wine or a display; and, with both, that Wine starts
-without address randomization and that a test ended by a signal leaves nothing running."""
+on, the window search's retry and the entries CTest registers, all without Wine or a display; and,
+with both, that Wine starts without address randomization and that a test ended by a signal leaves
+nothing running."""
 
 import errno
 import os
@@ -17,10 +18,11 @@ import zlib
 from pathlib import Path
 from unittest import mock
 
+import list_tests
 from vantorel_e2e import (ADDR_NO_RANDOMIZE, PREFIX_LINKED_FOLDERS, WINE_PREFIX, HarnessError, Image,
-                          TerminalScreen, _read_proc_stat, clone_prefix, decode_wine_string, encode_png,
-                          format_config, image_from_zpixmap, is_live, matching_pixels, parse_message_boxes,
-                          search_windows, strip_escapes)
+                          TerminalScreen, VantorelTestCase, _read_proc_stat, clone_prefix, decode_wine_string,
+                          encode_png, format_config, image_from_zpixmap, is_live, matching_pixels,
+                          parse_message_boxes, search_windows, strip_escapes)
 
 # Recorded from Wine's console on a pseudo-terminal: progress lines, then a frame-rate line that
 # the program blanks ("\r", spaces, "\r") and rewrites, which Wine renders as CR + erase-to-end.
@@ -324,6 +326,48 @@ class ConfigTest(unittest.TestCase):
         text = format_config({"display": {"Borderless": True, "WindowX": -20}, "game": {"Debug": 0}})
         self.assertEqual(text.split("\r\n"), ["[display]", "Borderless=1", "WindowX=-20", "",
                                               "[game]", "Debug=0", ""])
+
+
+class ListedEntriesTest(unittest.TestCase):
+    """What CTest registers (list_tests.py): every end-to-end test under exactly one entry, so
+    that none runs twice and none is left out."""
+
+    @staticmethod
+    def entries_running(names, test_id):
+        return [name for name in names if list_tests.covers(name, test_id)]
+
+    def test_a_module_with_both_kinds_of_test_lists_its_plain_classes_apart(self):
+        class PlainChecks(unittest.TestCase):
+            def test_a(self):
+                pass
+
+            def test_b(self):
+                pass
+
+        class ProgramChecks(VantorelTestCase):
+            def test_runs(self):
+                pass
+
+        class OtherPlainChecks(unittest.TestCase):
+            def test_c(self):
+                pass
+
+        for cls, module in ((PlainChecks, "mixed"), (ProgramChecks, "mixed"), (OtherPlainChecks, "plain")):
+            cls.__module__ = module
+            cls.__qualname__ = cls.__name__  # as at a module's top level
+        found = [PlainChecks("test_a"), PlainChecks("test_b"), ProgramChecks("test_runs"), OtherPlainChecks("test_c")]
+        names = list_tests.entries(found)
+        self.assertEqual(names, ["mixed.PlainChecks", "mixed.ProgramChecks.test_runs", "plain"])
+        for test in found:
+            self.assertEqual(len(self.entries_running(names, test.id())), 1, test.id())
+
+    def test_every_test_of_the_folder_runs_under_exactly_one_entry(self):
+        found = list_tests.discover()
+        self.assertFalse([test.id() for test in found if test.id().startswith("unittest.loader")])
+        names = list_tests.entries(found)
+        for test in found:
+            with self.subTest(test=test.id()):
+                self.assertEqual(len(self.entries_running(names, test.id())), 1, self.entries_running(names, test.id()))
 
 
 if __name__ == "__main__":
