@@ -55,12 +55,30 @@ done_beside() {
   steps+=("$(printf '%5d s  %s (beside the steps above)' "$(cat "$logs/$name.seconds")" "$name")")
 }
 
+# show_skips BUILD_DIR: CTest names an entry it reports as skipped ("***Skipped", and in its list of
+# tests that did not run) but keeps the entry's output, and with it the reason, to itself: print
+# the output of every entry the last run there reported as skipped.
+show_skips() {
+  local log=$1/Testing/Temporary/LastTest.log
+  [[ -f $log ]] || return 0
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { name = substr($0, index($0, "Test: ") + 6); text = ""; inside = 0; next }
+    /^Output:$/ { inside = 1; getline; next }
+    /^<end of output>$/ { inside = 0; next }
+    inside { text = text "    " $0 "\n"; next }
+    /^Skip regular expression found in output/ {
+      printf "Skipped: %s, with this output:\n%s", name, text
+    }
+  ' "$log"
+}
+
 step scripts/install-deps.sh
 step cmake --preset native
 beside configure-windows cmake --preset windows
 beside configure-windows-clang cmake --preset windows-clang
 step cmake --build --preset native -j "$jobs"
 step ctest --preset native
+show_skips build/native
 done_beside configure-windows
 done_beside configure-windows-clang
 
@@ -75,6 +93,7 @@ done_beside wine-prefix
 # Nothing runs beside them: the programs under test draw as fast as they can, so any other work
 # there (clang-tidy even at idle priority) slows them, and the tests wait on their frames.
 step ctest --preset windows -j $((jobs + 1))
+show_skips build/windows
 
 # clang-tidy (docs/static-analysis.md) reads the native and Clang compile commands, which the
 # configure steps wrote.
@@ -83,6 +102,7 @@ beside clang-tidy scripts/tidy.sh
 # The second compiler: Clang builds everything again and the Windows tests run on its build.
 step cmake --build --preset windows-clang -j "$jobs"
 step ctest --preset windows-clang
+show_skips build/windows-clang
 done_beside clang-tidy
 
 printf '%s\n' "${steps[@]}"

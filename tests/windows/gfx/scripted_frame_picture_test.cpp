@@ -8,8 +8,12 @@
 // scripted_frame_stack.txt. On that stack the pixels must equal them byte for byte: any change to
 // how the frame reaches the GPU must leave them alone. Another adapter rounds and rasterises
 // edges its own way, so there the picture must agree within the tolerance below. Another face
-// draws other glyphs in other places, which no pixel tolerance can tell from a fault, so there
-// the test skips and says so.
+// draws other glyphs in other places, which no pixel tolerance can tell from a fault, so on
+// another adapter with another face the test skips and says so; on the pictures' own adapter
+// another face is a machine without the fonts the pictures were drawn with, and the test fails.
+// Every case takes that decision first, from one look at the stack, so the cases skip together
+// or not at all: CTest runs them as an entry of their own and reports a skip as such
+// (tests/CMakeLists.txt), which must never hide a failure beside it.
 //
 // VANTOREL_WRITE_FIXTURES=1 writes the pictures (PNG, through the Windows Imaging Component) and
 // the stack instead of comparing: a deliberate change of the picture; look at the files before
@@ -313,6 +317,25 @@ std::string OpenGlRenderer()
     return renderer;
 }
 
+// The stack of this machine, looked at once: a small off-screen device and the program's fonts on
+// it. Empty when the device or the fonts could not be made (the cases then fail on their own).
+const Stack& StackHere()
+{
+    static const Stack here = [] {
+        Stack stack;
+        ComPtr<ID3D11Texture2D> colorTexture;
+        if (SUCCEEDED(CreateOffscreenDevice(64, 64, colorTexture))) {
+            stack.adapter = AdapterDescription(GraphicsDevice.device.Get());
+            stack.renderer = OpenGlRenderer();
+            if (LoadFonts() >= 0 && FontObjects.courier) stack.overlayFace = Utf8(FontObjects.courier->FaceName());
+        }
+        CleanD3D11();
+        GraphicsDevice = GraphicsDeviceRecord{};
+        return stack;
+    }();
+    return here;
+}
+
 // Renders the scripted frame's first frames at the given size, returns the last one's pixels and
 // notes the stack that drew them.
 std::vector<Rgba> RenderScriptedFrame(const PictureSize& size, Stack& stack)
@@ -485,26 +508,49 @@ class ScriptedFramePictureTest : public ::testing::TestWithParam<PictureSize> {}
 TEST_P(ScriptedFramePictureTest, MatchesTheKeptPictureOnItsStack)
 {
     const PictureSize size = GetParam();
+    const char* write = std::getenv("VANTOREL_WRITE_FIXTURES");
+    const bool writing = write && std::string(write) == "1";
+
+    Stack kept;
+    if (!writing) {
+        // Before anything else, and the same in every case: skip on another adapter with another
+        // face, fail on the pictures' own adapter with another face.
+        ASSERT_TRUE(ReadStack(StackPath(), kept))
+            << "no readable stack beside the pictures (VANTOREL_WRITE_FIXTURES=1 writes it)";
+        const Stack& here = StackHere();
+        ASSERT_FALSE(here.overlayFace.empty()) << "no device or no fonts to look at the stack with";
+        if (here.overlayFace != kept.overlayFace) {
+            if (here.DrawsLike(kept))
+                FAIL() << "the overlay's text is drawn with " << here.overlayFace << " here, on the adapter the "
+                       << "pictures were drawn on (" << kept.adapter << ", " << kept.renderer << "), but they were "
+                       << "drawn with " << kept.overlayFace << ": this machine lacks the fonts the pictures "
+                       << "were drawn with";
+            GTEST_SKIP() << "the overlay's text is drawn with " << here.overlayFace << " on " << here.adapter
+                         << " (" << here.renderer << ") here, the kept pictures with " << kept.overlayFace
+                         << " on " << kept.adapter << " (" << kept.renderer << "): another face puts other "
+                         << "glyphs in other places, which no pixel tolerance tells from a fault";
+        }
+    }
+
     Stack stack;
     const std::vector<Rgba> pixels = RenderScriptedFrame(size, stack);
     ASSERT_EQ(pixels.size(), size_t(size.width) * size.height);
     ImagingFactory imaging;
 
-    const char* write = std::getenv("VANTOREL_WRITE_FIXTURES");
-    if (write && std::string(write) == "1") {
+    if (writing) {
         ASSERT_EQ(imaging.WritePng(PicturePath(size), size.width, size.height, pixels), S_OK);
         ASSERT_TRUE(WriteStack(StackPath(), stack));
         // The file must give back every byte it was given.
         std::vector<Rgba> written;
         ASSERT_EQ(imaging.ReadPng(PicturePath(size), size.width, size.height, written), S_OK);
         ASSERT_EQ(Compare(written, pixels).differing, 0u);
-        GTEST_SKIP() << "picture written for " << stack.adapter << " (" << stack.renderer
-                     << ") with " << stack.overlayFace;
+        std::printf("picture written for %s (%s) with %s\n", stack.adapter.c_str(), stack.renderer.c_str(),
+                    stack.overlayFace.c_str());
+        return;
     }
+    // The look at the stack and the frame's own drawing agree.
+    EXPECT_EQ(stack.overlayFace, StackHere().overlayFace);
 
-    Stack kept;
-    ASSERT_TRUE(ReadStack(StackPath(), kept))
-        << "no readable stack beside the pictures (VANTOREL_WRITE_FIXTURES=1 writes it)";
     std::vector<Rgba> expected;
     ASSERT_EQ(imaging.ReadPng(PicturePath(size), size.width, size.height, expected), S_OK)
         << "no readable picture at the fixture path (VANTOREL_WRITE_FIXTURES=1 writes it)";
@@ -514,12 +560,6 @@ TEST_P(ScriptedFramePictureTest, MatchesTheKeptPictureOnItsStack)
     for (const Rgba& p : pixels)
         if (p.r != 0 || p.g != 51 || p.b != 102) ++notClear;
     EXPECT_GT(notClear, size_t(size.width) * size.height / 50);
-
-    if (stack.overlayFace != kept.overlayFace)
-        GTEST_SKIP() << "the overlay's text is drawn with " << stack.overlayFace
-                     << " here, the kept pictures with " << kept.overlayFace
-                     << ": another face puts other glyphs in other places, which no pixel "
-                        "tolerance tells from a fault";
 
     const Difference difference = Compare(pixels, expected);
     const std::string detail = Describe(difference, size, pixels, expected);
