@@ -1,8 +1,9 @@
 // The durations of the latest frames, for the overlay's frame-time graph: a fixed ring of the last
 // 240 entries, each a frame (from the end of one Present to the end of the next, read from the
 // high-resolution counter) or a wait of the loop (the window minimised, or covered so that nothing
-// of it can be seen), which is kept as a wait and never counted as a frame. Beside the ring, the
-// figures of the last closed second of frames: its 99th-percentile frame time and its worst frame.
+// of it can be seen, or full screen being put back), which is kept as a wait and never counted as
+// a frame. Beside the ring, the figures of the last closed second of frames: its 99th-percentile
+// frame time and its worst frame.
 //
 // Portable: every reading arrives as counter ticks with the counter's frequency; the Windows side
 // reads QueryPerformanceCounter (app/performance_sources_win32.cpp). Nothing here allocates.
