@@ -1,9 +1,9 @@
 // The entry point: the start-up order, the single-threaded message and frame loop, and the short
 // way down. Windows-only. Everything else is called from here, directly or through RenderScene.
-#include "app/frame_log_win32.h"
-#include "app/frame_pacing.h"
-#include "app/frame_pacing_win32.h"
-#include "app/loop_wait.h"
+#include "timing/frame_log_win32.h"
+#include "timing/frame_pacing.h"
+#include "timing/frame_pacing_win32.h"
+#include "timing/loop_wait.h"
 #include "app/main_window_win32.h"
 #include "app/message_queue_win32.h"
 #include "app/performance_sources_win32.h"
@@ -12,7 +12,7 @@
 #include "base/error_report.h"
 #include "base/frame_clock.h"
 #include "base/high_resolution_counter_win32.h"
-#include "app/frame_log.h"
+#include "timing/frame_log.h"
 #include "app/load_settings_win32.h"
 #include "base/program_state.h"
 #include "base/settings.h"
@@ -179,7 +179,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         }
     }
 
-    StartFramePacingOnDevice();
+    StartFramePacingOnDevice(GraphicsDevice.device.Get(), GraphicsDevice.context.Get());
     CaptureCursor();
     SetFirstGoal(PlayerBody, PlayerStart, NoSmoothing);
     ConsoleWrite(L"Entering main loop...\n");

@@ -2,8 +2,8 @@
 // Windows-only.
 #include "app/message_queue_win32.h"
 
-#include "app/frame_log.h"
-#include "app/frame_log_win32.h"
+#include "timing/frame_log.h"
+#include "timing/frame_log_win32.h"
 #include "base/high_resolution_counter_win32.h"
 #include "gfx/swap_chain_win32.h"
 #include "input/raw_input_win32.h"

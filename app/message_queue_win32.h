@@ -2,7 +2,7 @@
 // seen. Windows-only.
 #pragma once
 
-#include "app/loop_wait.h"
+#include "timing/loop_wait.h"
 
 #include <windows.h>
 

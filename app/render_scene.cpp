@@ -3,7 +3,7 @@
 // every run of draws, because the text drawing of the overlay leaves its own pipeline state bound.
 #include "app/render_scene.h"
 
-#include "app/performance_overlay.h"
+#include "hud/performance_overlay.h"
 #include "base/settings.h"
 #include "game/player_movement.h"
 #include "gfx/colors.h"

@@ -7,11 +7,11 @@
 // Portable; the Direct3D calls, Present and the console line are not part of it.
 #pragma once
 
-#include "app/performance_overlay.h"
+#include "hud/performance_overlay.h"
 #include "app/render_scene.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
-#include "app/frame_time_history.h"
+#include "timing/frame_time_history.h"
 #include "base/settings.h"
 #include "game/follow_camera.h"
 #include "game/player_movement.h"

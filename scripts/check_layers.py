@@ -22,7 +22,7 @@ from collections import defaultdict
 # Lowest first. Folders on one level know nothing of each other.
 LEVELS = [
     ["base", "textlib"],
-    ["gfx", "input"],
+    ["gfx", "input", "timing"],
     ["game", "hud"],
     ["app"],
 ]

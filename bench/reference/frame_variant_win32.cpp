@@ -10,7 +10,7 @@
 //             200 ms (its figures stay at 0)
 //   blending  alpha blending, for every element (translucent ones are then drawn opaque)
 // With nothing left out the frame is the program's own, run for run and draw for draw.
-#include "app/performance_overlay.h"
+#include "hud/performance_overlay.h"
 #include "app/render_scene.h"
 #include "gfx/d3d11_draw_target_win32.h"
 #include "gfx/draw_list.h"

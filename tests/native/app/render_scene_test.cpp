@@ -3,7 +3,7 @@
 // box, the screen-space layer and the spin rule.
 #include "app/render_scene.h"
 
-#include "app/performance_overlay.h"
+#include "hud/performance_overlay.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/settings.h"
 #include "game/player_movement.h"

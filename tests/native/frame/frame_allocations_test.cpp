@@ -2,11 +2,11 @@
 // gameplay and drawing are run with every allocation counted, without and with the frame log,
 // and with the frame-time graph.
 #include "allocation_counter.h"
-#include "app/frame_pacing.h"
-#include "app/frame_log.h"
-#include "app/frame_time_history.h"
-#include "app/frame_summary.h"
-#include "native/app/frame_log_reader.h"
+#include "timing/frame_pacing.h"
+#include "timing/frame_log.h"
+#include "timing/frame_time_history.h"
+#include "timing/frame_summary.h"
+#include "native/timing/frame_log_reader.h"
 #include "bench/scripted_frame.h"
 
 #include <gtest/gtest.h>

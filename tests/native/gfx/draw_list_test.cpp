@@ -3,9 +3,9 @@
 // the whole scripted frame (buffer writes and draws) at several window sizes, with and without
 // the frame-time graph.
 #include "gfx/draw_list.h"
-#include "app/frame_pacing.h"
+#include "timing/frame_pacing.h"
 
-#include "app/frame_time_history.h"
+#include "timing/frame_time_history.h"
 #include "base/settings.h"
 #include "bench/scripted_frame.h"
 #include "gfx/recording_draw_target.h"

@@ -1,5 +1,5 @@
 // The performance overlay's shapes, colours and text lines, read back from a recording target.
-#include "app/performance_overlay.h"
+#include "hud/performance_overlay.h"
 
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"

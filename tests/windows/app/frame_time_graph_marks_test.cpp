@@ -2,8 +2,8 @@
 // is off; with it on, frames measured from one mark to the next and a wait kept as a wait.
 #include "app/performance_sources_win32.h"
 
-#include "app/frame_time_history.h"
-#include "app/loop_wait.h"
+#include "timing/frame_time_history.h"
+#include "timing/loop_wait.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
 

@@ -4,7 +4,7 @@
 // loop waited in all.
 #include "app/message_queue_win32.h"
 
-#include "app/frame_log.h"
+#include "timing/frame_log.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
 #include "gfx/swap_chain_win32.h"

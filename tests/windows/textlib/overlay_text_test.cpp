@@ -1,6 +1,6 @@
 // The overlay's text lines formatted by the Windows build's runtime (its wide formatting differs
 // from the host's in places), as the draw list queues them for the text library.
-#include "app/performance_overlay.h"
+#include "hud/performance_overlay.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"

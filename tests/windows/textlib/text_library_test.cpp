@@ -2,7 +2,7 @@
 // target and read back pixel by pixel, the blend and state rules, and the program's font stage.
 #include "textlib/textlib_win32.h"
 
-#include "app/performance_overlay.h"
+#include "hud/performance_overlay.h"
 #include "app/performance_sources_win32.h"
 #include "base/cpu_usage_monitor.h"
 #include "gfx/fonts_win32.h"

@@ -2,7 +2,7 @@
 // column of their own, so they are no frame time here. Portable.
 #pragma once
 
-#include "app/frame_statistics.h"
+#include "timing/frame_statistics.h"
 
 #include <cstdio>
 #include <string>

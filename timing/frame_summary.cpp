@@ -1,5 +1,5 @@
 // The frame log's summary as text (see frame_summary.h). Portable.
-#include "app/frame_summary.h"
+#include "timing/frame_summary.h"
 
 
 std::string FormatFrameSummary(const FrameSummary& s)

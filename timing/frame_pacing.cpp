@@ -1,5 +1,5 @@
 // Frame pacing's decisions (see frame_pacing.h). Portable.
-#include "app/frame_pacing.h"
+#include "timing/frame_pacing.h"
 
 #include <cmath>
 #include <cstdio>

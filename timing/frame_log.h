@@ -11,10 +11,10 @@
 //
 // Portable: every time arrives as a reading of a high-resolution counter in ticks, and the file
 // comes in open. The Windows side reads QueryPerformanceCounter, opens the file and reports
-// failures (app/frame_log_win32.cpp).
+// failures (timing/frame_log_win32.cpp).
 #pragma once
 
-#include "app/frame_statistics.h"
+#include "timing/frame_statistics.h"
 
 #include <cstddef>
 #include <cstdint>

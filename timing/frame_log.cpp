@@ -1,6 +1,6 @@
 // The frame log's bookkeeping, its row text and its background writer (see frame_log.h).
 // Portable.
-#include "app/frame_log.h"
+#include "timing/frame_log.h"
 
 #include <atomic>
 #include <cerrno>

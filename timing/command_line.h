@@ -1,5 +1,5 @@
 // The program's command line: the options it knows and the messages for malformed ones.
-// Portable; the Windows side (app/frame_log_win32.cpp) splits the process's command line into
+// Portable; the Windows side (timing/frame_log_win32.cpp) splits the process's command line into
 // arguments and reports a malformed one.
 //
 //   --frame-log FILE   write one CSV row per frame to FILE (and a summary to FILE.summary.txt)

@@ -1,5 +1,5 @@
 // The summary's figures in fixed memory (see frame_statistics.h). Portable.
-#include "app/frame_statistics.h"
+#include "timing/frame_statistics.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 // never reads its log back; tests do, to check the file against the summary's figures.
 #pragma once
 
-#include "app/frame_log.h"
+#include "timing/frame_log.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The loop's wait before a frame (see loop_wait.h). Portable.
-#include "app/loop_wait.h"
+#include "timing/loop_wait.h"
 
-#include "app/frame_log.h"
-#include "app/frame_time_history.h"
+#include "timing/frame_log.h"
+#include "timing/frame_time_history.h"
 #include "base/frame_clock.h"
 
 LoopWait LoopWaitAfterFrame(int64_t presentEnd, int64_t ticksPerSecond)

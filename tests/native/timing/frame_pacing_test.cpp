@@ -2,7 +2,7 @@
 // until the previous frame is done, and yields before it sleeps; the cap's schedule counts from
 // the previous frame's start, keeps its grid over a long run however late the sleeps wake, and
 // does not pay a late frame back with short ones.
-#include "app/frame_pacing.h"
+#include "timing/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The frame-time graph's geometry and text line (see frame_time_graph.h). Portable.
-#include "app/frame_time_graph.h"
+#include "hud/frame_time_graph.h"
 
 #include "gfx/colors.h"
 #include "gfx/scene_matrices.h"

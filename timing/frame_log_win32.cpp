@@ -1,14 +1,14 @@
 // The command line and the frame log on Windows (see frame_log_win32.h).
-#include "app/frame_log_win32.h"
+#include "timing/frame_log_win32.h"
 
-#include "app/command_line.h"
+#include "timing/command_line.h"
 #include "base/debug_console.h"
 #include "base/error_report.h"
 #include "base/error_report_win32.h"
 #include "base/error_text.h"
-#include "app/frame_log.h"
-#include "app/frame_pacing.h"
-#include "app/frame_summary.h"
+#include "timing/frame_log.h"
+#include "timing/frame_pacing.h"
+#include "timing/frame_summary.h"
 #include "base/high_resolution_counter_win32.h"
 #include "base/settings.h"
 

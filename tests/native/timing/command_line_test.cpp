@@ -1,6 +1,6 @@
 // The command line: the two options in both spellings, unknown arguments ignored, and a clear
 // message for every malformed value, from a table of cases.
-#include "app/command_line.h"
+#include "timing/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,14 @@
 // Frame pacing on Windows (see frame_pacing_win32.h). Windows-only.
-#include "app/frame_pacing_win32.h"
+#include "timing/frame_pacing_win32.h"
 
-#include "app/frame_pacing.h"
+#include "timing/frame_pacing.h"
 #include "base/high_resolution_counter_win32.h"
 #include "base/settings.h"
-#include "gfx/graphics_device_win32.h"
 
 #include <windows.h>
+#include <d3d11.h>
 #include <dxgi.h>
+#include <wrl/client.h>
 #include <timeapi.h>
 
 // Windows 10 1803 and later; older systems refuse the flag, and the timer then falls back.
@@ -20,6 +21,7 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 struct PacingDeviceRecord {
+    ComPtr<ID3D11DeviceContext> context;  // the program's immediate context, handed in
     ComPtr<ID3D11Query> frameDone;  // ended after every Present
     bool frameSubmitted = false;    // frameDone has been ended at least once
     HANDLE timer = nullptr;
@@ -32,7 +34,7 @@ PacingPlatform Platform;
 
 bool PreviousFrameDone()
 {
-    ID3D11DeviceContext* const context = GraphicsDevice.context.Get();
+    ID3D11DeviceContext* const context = PacingDevice.context.Get();
     if (!PacingDevice.frameSubmitted || context == nullptr) return true;
     BOOL done = FALSE;
     // S_FALSE: not yet. An error (a lost device) has nothing more to wait for.
@@ -78,17 +80,15 @@ void CreatePacingTimer()
     Platform.sleepMarginTicks = static_cast<int64_t>(margin * static_cast<double>(PacingDevice.ticksPerSecond) / 1000.0);
 }
 
-void LimitDriverQueue()
+void LimitDriverQueue(ID3D11Device* device)
 {
     ComPtr<IDXGIDevice1> dxgiDevice;
-    if (GraphicsDevice.device && SUCCEEDED(GraphicsDevice.device.As(&dxgiDevice))) {
-        dxgiDevice->SetMaximumFrameLatency(1);
-    }
+    if (SUCCEEDED(device->QueryInterface(IID_PPV_ARGS(&dxgiDevice)))) dxgiDevice->SetMaximumFrameLatency(1);
 }
 
 }  // namespace
 
-void StartFramePacingOnDevice()
+void StartFramePacingOnDevice(ID3D11Device* device, ID3D11DeviceContext* context)
 {
     PacingDevice.ticksPerSecond = HighResolutionCounterFrequency();
     StartFramePacing(FramePacing, PacingDevice.ticksPerSecond, Settings.MaxFrameRate, Settings.LowLatency);
@@ -99,10 +99,10 @@ void StartFramePacingOnDevice()
     Platform.yield = GiveUpTimeSlice;
     Platform.sleepUntil = SleepUntil;
     CreatePacingTimer();
-    if (Settings.LowLatency && GraphicsDevice.device) {
+    if (Settings.LowLatency && device != nullptr && context != nullptr) {
         const D3D11_QUERY_DESC description = {D3D11_QUERY_EVENT, 0};
-        GraphicsDevice.device->CreateQuery(&description, &PacingDevice.frameDone);
-        LimitDriverQueue();
+        if (SUCCEEDED(device->CreateQuery(&description, &PacingDevice.frameDone))) PacingDevice.context = context;
+        LimitDriverQueue(device);
     }
 }
 
@@ -114,14 +114,15 @@ int64_t HoldFrameBack()
 
 void MarkFrameSubmitted()
 {
-    if (!PacingDevice.frameDone || !GraphicsDevice.context) return;
-    GraphicsDevice.context->End(PacingDevice.frameDone.Get());
+    if (!PacingDevice.frameDone || !PacingDevice.context) return;
+    PacingDevice.context->End(PacingDevice.frameDone.Get());
     PacingDevice.frameSubmitted = true;
 }
 
 void StopFramePacing()
 {
     PacingDevice.frameDone.Reset();
+    PacingDevice.context.Reset();
     PacingDevice.frameSubmitted = false;
     if (PacingDevice.timer != nullptr) CloseHandle(PacingDevice.timer);
     PacingDevice.timer = nullptr;

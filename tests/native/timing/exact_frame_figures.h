@@ -1,8 +1,8 @@
 // The summary's figures computed exactly, from every value kept and sorted: the yardstick the
-// fixed-memory figures (app/frame_statistics.h) are measured against. Same definitions.
+// fixed-memory figures (timing/frame_statistics.h) are measured against. Same definitions.
 #pragma once
 
-#include "app/frame_statistics.h"
+#include "timing/frame_statistics.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -8,7 +8,7 @@
 //   without the cap.
 //
 // Portable: the decisions are here, the platform's waits (the GPU's event query, a high-resolution
-// timer) arrive through PacingPlatform; app/frame_pacing_win32.cpp fills it.
+// timer) arrive through PacingPlatform; timing/frame_pacing_win32.cpp fills it.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The command line and the frame log on Windows: the options read from the process's command
 // line, the high-resolution counter readings the main loop hands to the frame log, the log file
 // and its summary. Windows-only; the options, the bookkeeping, the writer and the summary
-// arithmetic are portable (app/command_line.cpp, app/frame_log.cpp, app/frame_summary.cpp).
+// arithmetic are portable (timing/command_line.cpp, timing/frame_log.cpp, timing/frame_summary.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The command line's options (see command_line.h). Portable.
-#include "app/command_line.h"
+#include "timing/command_line.h"
 
 #include <charconv>
 #include <cstddef>

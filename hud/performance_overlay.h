@@ -1,6 +1,6 @@
 // The performance overlay: frame-rate bar, CPU graph, CPU bar and five text lines in the
 // bottom-right corner of the window, drawn last in every frame; with FrameTimeGraph on, the
-// frame-time graph (app/frame_time_graph.h) and its text line stand above them. Portable: it
+// frame-time graph (hud/frame_time_graph.h) and its text line stand above them. Portable: it
 // draws into the frame's draw list and reads the process memory through OverlaySource.
 #pragma once
 

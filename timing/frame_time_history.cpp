@@ -1,6 +1,6 @@
 // The ring of the latest frame times and the figures of the last second of frames (see
 // frame_time_history.h). Portable.
-#include "app/frame_time_history.h"
+#include "timing/frame_time_history.h"
 
 #include <algorithm>
 #include <functional>

@@ -6,7 +6,7 @@
 // plot. Portable: the shapes go to the frame's draw list.
 #pragma once
 
-#include "app/frame_time_history.h"
+#include "timing/frame_time_history.h"
 #include "gfx/draw_list.h"
 #include "gfx/vector_math.h"
 

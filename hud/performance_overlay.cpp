@@ -1,12 +1,12 @@
 // The performance overlay's shapes, colours and text lines. Portable: shapes and text lines go to
 // the frame's draw list.
-#include "app/performance_overlay.h"
+#include "hud/performance_overlay.h"
 
-#include "app/frame_pacing.h"
-#include "app/frame_time_graph.h"
+#include "timing/frame_pacing.h"
+#include "hud/frame_time_graph.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
-#include "app/frame_time_history.h"
+#include "timing/frame_time_history.h"
 #include "base/settings.h"
 #include "gfx/colors.h"
 #include "gfx/display_info.h"
