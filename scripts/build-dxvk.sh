@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the two 64-bit DLLs of DXVK that the program and its tests run on as their second
 # Direct3D 11 (d3d11.dll and dxgi.dll), from DXVK's source at a pinned tag, with our patch
-# (third_party/dxvk/refresh-rate-zero.patch), stripped, into third_party/dxvk/x64/.
+# (third_party/dxvk/refresh-rate-zero.patch), stripped by the linker, into third_party/dxvk/x64/.
 # The DLLs are kept in the repository, so nobody needs this build (about 9 minutes on 2 cores)
 # to run or test the program; the script is how they were made and how to make them again.
 #
@@ -88,8 +88,9 @@ cp -a /usr/include/spirv "$src/include/spirv/include/"
 
 patch -d "$src" -p1 --quiet <"$root/third_party/dxvk/refresh-rate-zero.patch"
 
-# DXVK's build-win64.txt with the posix-thread compilers. No time stamp in the PE headers and
-# no build path in the code, so that the same toolchain makes the same bytes on another clone.
+# DXVK's build-win64.txt with the posix-thread compilers. The linker strips the DLLs (-s): strip
+# itself would write the time of day into the PE header. No time stamp there and no build path
+# in the code, so that the same toolchain makes the same bytes on another clone.
 cat >"$work/cross-win64.txt" <<EOF
 [binaries]
 c = 'x86_64-w64-mingw32-gcc-posix'
@@ -104,8 +105,8 @@ needs_exe_wrapper = true
 [built-in options]
 c_args = ['-ffile-prefix-map=$src=.']
 cpp_args = ['-ffile-prefix-map=$src=.']
-c_link_args = ['-Wl,--no-insert-timestamp']
-cpp_link_args = ['-Wl,--no-insert-timestamp']
+c_link_args = ['-s', '-Wl,--no-insert-timestamp']
+cpp_link_args = ['-s', '-Wl,--no-insert-timestamp']
 
 [host_machine]
 system = 'windows'
@@ -126,7 +127,7 @@ mkdir -p "$out_dir"
 for dll in d3d11 dxgi; do
   built=$(find "$build/src" -name "$dll.dll" -print -quit)
   [[ -n "$built" ]] || { echo "build-dxvk.sh: ninja made no $dll.dll" >&2; exit 1; }
-  x86_64-w64-mingw32-strip -o "$out_dir/$dll.dll" "$built"
+  cp "$built" "$out_dir/$dll.dll"
 done
 ls -l "$out_dir"/d3d11.dll "$out_dir"/dxgi.dll
 sha256sum "$out_dir"/d3d11.dll "$out_dir"/dxgi.dll
