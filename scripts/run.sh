@@ -59,8 +59,6 @@ if $dxvk; then
   cp "$dxvk_dlls/d3d11.dll" "$dxvk_dlls/dxgi.dll" "$dxvk_bin_dir/"
   bin_dir=$dxvk_bin_dir
   export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;d3d11,dxgi=n,b"
-  # Wine names each DLL it loads and whether it was the native or its built-in one.
-  export WINEDEBUG=+loaddll
 fi
 # Wine starts without address randomization here, as in the tests (cmake/wine-run.sh says why).
 
@@ -70,6 +68,9 @@ if [[ -n "${DISPLAY:-}" ]] && ! $readme_shot; then
   exec setarch -R wine Vantorel.exe
 fi
 
+# Wine names each DLL it loads and whether it was the native or its built-in one: the run on DXVK
+# says at the end which d3d11.dll it had.
+$dxvk && export WINEDEBUG=+loaddll
 screenshot_dir=$root/build/screenshots
 screenshot=$screenshot_dir/vantorel.png
 $dxvk && screenshot=$screenshot_dir/vantorel-dxvk.png
