@@ -9,25 +9,40 @@
 #                                             FrameTimeGraph=0, 1600 x 900 borderless, alternating
 #                                             rounds (BENCH_ROUNDS, default 4); exits 1 when the
 #                                             graph costs more than 2 % of the frame rate
+#   scripts/bench-fps.sh --low-latency        instead: Vantorel with LowLatency=1 against
+#                                             LowLatency=0, in both set-ups, alternating rounds
+#                                             (BENCH_ROUNDS, default 4); exits 1 when LowLatency=1
+#                                             is slower in either
 #   scripts/bench-fps.sh --variants           instead: what each group of the frame's work costs,
 #                                             the program's frame with one group left out at a
 #                                             time (VantorelFrameVariant.exe) against the whole
 #                                             frame and the bare loop, both set-ups
 #                                             (BENCH_ROUNDS, default 2; BENCH_SECONDS, default 8)
+#   --d3d wine|dxvk|both (--dxvk: --d3d dxvk) the Direct3D 11 every program runs on: Wine's own
+#                                             (the default), DXVK (third_party/dxvk), or each in
+#                                             turn in one session
 #
 # Environment: BENCH_ROUNDS (2), BENCH_SECONDS (10 per run), BENCH_WARMUP (3),
 # VANTOREL_BUILD_DIR (build/windows, configured with the windows preset), BENCH_NO_BUILD=1 to use
 # the binaries as they are, WINEPREFIX (default build/windows/wineprefix-bench, created if missing).
 set -euo pipefail
+usage="usage: scripts/bench-fps.sh [--frame-time-graph | --low-latency | --variants] [--d3d wine|dxvk|both | --dxvk]"
 command=fps
 seconds_default=10
 rounds=${BENCH_ROUNDS:-2}
-case "${1:-}" in
-  "") ;;
-  --frame-time-graph) command=graph; rounds=${BENCH_ROUNDS:-4} ;;
-  --variants) command=variants; seconds_default=8 ;;
-  *) echo "usage: scripts/bench-fps.sh [--frame-time-graph | --variants]" >&2; exit 2 ;;
-esac
+d3d=wine
+while (($#)); do
+  case "$1" in
+    --frame-time-graph) command=graph; rounds=${BENCH_ROUNDS:-4} ;;
+    --low-latency) command=lowlatency; rounds=${BENCH_ROUNDS:-4} ;;
+    --variants) command=variants; seconds_default=8 ;;
+    --dxvk) d3d=dxvk ;;
+    --d3d) d3d=${2:-}; shift ;;
+    --d3d=*) d3d=${1#--d3d=} ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+  shift
+done
+[[ "$d3d" =~ ^(wine|dxvk|both)$ ]] || { echo "$usage" >&2; exit 2; }
 source "$(dirname "$0")/../bench/reference/bench_env.sh"
-exec python3 "$root/bench/reference/wine_bench.py" --bin-dir "$bin_dir" --bench-dir "$bench_dir" \
-  "$command" --rounds "$rounds" --seconds "${BENCH_SECONDS:-$seconds_default}" --warmup "${BENCH_WARMUP:-3}"
+run_bench "$command" --rounds "$rounds" --seconds "${BENCH_SECONDS:-$seconds_default}" --warmup "${BENCH_WARMUP:-3}"

@@ -10,6 +10,9 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   clang libclang-rt-dev lld llvm clang-tidy
   wine wine64 libgl1-mesa-dri
+  # DXVK, the second Direct3D 11 the program runs and is tested on, draws through Vulkan: Mesa's
+  # software driver (lavapipe) and the loader, which Wine only recommends.
+  mesa-vulkan-drivers libvulkan1
   xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-liberation libx11-dev
   python3-matplotlib
   "$@"

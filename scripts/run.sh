@@ -12,18 +12,29 @@
 #                                  the same window with FrameTimeGraph=1, the program's process
 #                                  stopped for 0.6 s (a stall the graph shows beyond its scale),
 #                                  cut to the bottom-right corner
+#   scripts/run.sh --dxvk [...]    runs on DXVK, the Direct3D 11 over Vulkan that Proton and the
+#                                  Steam Deck use, instead of Wine's own Direct3D 11: from a copy
+#                                  of the runnable folder (build/windows/bin-dxvk) with DXVK's
+#                                  d3d11.dll and dxgi.dll (third_party/dxvk/x64) beside the
+#                                  executable, and Wine told to load those before its own. Combines
+#                                  with the options above, whose pictures then stay in
+#                                  build/screenshots/ (readme-dxvk.png, graph-dxvk.png) and leave
+#                                  the README's alone; at the end it says which d3d11.dll loaded
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 readme_shot=false
 graph_shot=false
-case "${1:-}" in
-  "") ;;
-  --readme-shot) readme_shot=true ;;
-  --graph-shot) readme_shot=true; graph_shot=true ;;
-  *) echo "usage: scripts/run.sh [--readme-shot | --graph-shot]" >&2; exit 2 ;;
-esac
+dxvk=false
+for option in "$@"; do
+  case "$option" in
+    --readme-shot) readme_shot=true ;;
+    --graph-shot) readme_shot=true; graph_shot=true ;;
+    --dxvk) dxvk=true ;;
+    *) echo "usage: scripts/run.sh [--dxvk] [--readme-shot | --graph-shot]" >&2; exit 2 ;;
+  esac
+done
 
 scripts/install-deps.sh
 cmake --preset windows
@@ -34,6 +45,21 @@ export WINEPREFIX=${WINEPREFIX:-$root/build/windows/wineprefix}
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 export WINEDEBUG=-all
 cmake/wine-prefix.sh "$WINEPREFIX"
+if $dxvk; then
+  # The program's own folder stays as the build left it (the tests copy it); DXVK runs from a
+  # copy with its two DLLs beside the executable, which Wine loads, native before built-in, in
+  # place of its own d3d11 and dxgi. DXVK draws through Vulkan: Mesa's lavapipe here.
+  dxvk_dlls=$root/third_party/dxvk/x64
+  for dll in d3d11 dxgi; do
+    [[ -f "$dxvk_dlls/$dll.dll" ]] || { echo "No $dxvk_dlls/$dll.dll (scripts/build-dxvk.sh makes it)" >&2; exit 1; }
+  done
+  dxvk_bin_dir=$root/build/windows/bin-dxvk
+  rm -rf "$dxvk_bin_dir"
+  cp -r "$bin_dir" "$dxvk_bin_dir"
+  cp "$dxvk_dlls/d3d11.dll" "$dxvk_dlls/dxgi.dll" "$dxvk_bin_dir/"
+  bin_dir=$dxvk_bin_dir
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;d3d11,dxgi=n,b"
+fi
 # Wine starts without address randomization here, as in the tests (cmake/wine-run.sh says why).
 
 if [[ -n "${DISPLAY:-}" ]] && ! $readme_shot; then
@@ -42,9 +68,14 @@ if [[ -n "${DISPLAY:-}" ]] && ! $readme_shot; then
   exec setarch -R wine Vantorel.exe
 fi
 
+# Wine names each DLL it loads and whether it was the native or its built-in one: the run on DXVK
+# says at the end which d3d11.dll it had.
+$dxvk && export WINEDEBUG=+loaddll
 screenshot_dir=$root/build/screenshots
 screenshot=$screenshot_dir/vantorel.png
+$dxvk && screenshot=$screenshot_dir/vantorel-dxvk.png
 $readme_shot && screenshot=$screenshot_dir/readme.png
+$readme_shot && $dxvk && screenshot=$screenshot_dir/readme-dxvk.png
 wine_log=$screenshot_dir/wine.log
 mkdir -p "$screenshot_dir"
 settle_seconds=5    # frames drawn before the screenshot
@@ -119,9 +150,11 @@ if $graph_shot; then
   kill -STOP "$process"; sleep 0.6; kill -CONT "$process"
   sleep 1.5
   xwd -id "$window" -silent | convert xwd:- "$screenshot"
-  mkdir -p "$root/docs"
+  graph_picture=$root/docs/frame-time-graph.png
+  $dxvk && graph_picture=$screenshot_dir/graph-dxvk.png
+  mkdir -p "$(dirname "$graph_picture")"
   # The bottom-right corner: the overlay with the graph, and the foot of the keyboard diagram.
-  convert "$screenshot" -crop 600x420+1000+480 +repage "$root/docs/frame-time-graph.png"
+  convert "$screenshot" -crop 600x420+1000+480 +repage "$graph_picture"
 elif $readme_shot; then
   # The pointer is already inside the window, so the key reaches it (no window manager: the
   # focus follows the pointer). Held controls show in their "held" colour from the frame after
@@ -130,8 +163,10 @@ elif $readme_shot; then
   sleep 1
   xwd -id "$window" -silent | convert xwd:- "$screenshot"
   xdotool keyup e mouseup 1
-  mkdir -p "$root/docs"
-  cp "$screenshot" "$root/docs/screenshot.png"
+  if ! $dxvk; then
+    mkdir -p "$root/docs"
+    cp "$screenshot" "$root/docs/screenshot.png"
+  fi
 else
   xwd -id "$window" -silent | convert xwd:- "$screenshot"
 fi
@@ -152,9 +187,18 @@ if ((status != 0)); then
   echo "The program ended with exit code $status (expected 0); Wine's output: $wine_log" >&2
   exit 1
 fi
+if $dxvk; then
+  # The program imports d3d11.dll, so Wine names it at start-up: DXVK's is the native one.
+  loaded=$(grep -a 'Loaded L".*\\d3d11\.dll"' "$wine_log" | head -n 1 || true)
+  if [[ "$loaded" != *": native" ]]; then
+    echo "The program did not run on DXVK: ${loaded:-no d3d11.dll was loaded} (Wine's output: $wine_log)" >&2
+    exit 1
+  fi
+  echo "Direct3D 11 by DXVK: ${loaded#*trace:loaddll:}"
+fi
 if $graph_shot; then
-  echo "Vantorel ran and ended with exit code 0. README picture: docs/frame-time-graph.png"
-elif $readme_shot; then
+  echo "Vantorel ran and ended with exit code 0. Picture: ${graph_picture#"$root"/}"
+elif $readme_shot && ! $dxvk; then
   echo "Vantorel ran and ended with exit code 0. README picture: docs/screenshot.png"
 else
   echo "Vantorel ran and ended with exit code 0. Screenshot: $screenshot"

@@ -6,9 +6,23 @@
 # persistent Wine server), alternating the two programs; prints every run, the medians and their
 # ratio; exits 1 when Vantorel's median is above 1.5 times the bare program's.
 #
+#   --d3d wine|dxvk|both (--dxvk: --d3d dxvk)   the Direct3D 11 both programs run on: Wine's own
+#                                               (the default), DXVK, or each in turn
+#
 # Environment: STARTUP_RUNS (5 per program and mode), and those of scripts/bench-fps.sh.
 set -euo pipefail
+usage="usage: scripts/startup-time.sh [--d3d wine|dxvk|both | --dxvk]"
+d3d=wine
+while (($#)); do
+  case "$1" in
+    --dxvk) d3d=dxvk ;;
+    --d3d) d3d=${2:-}; shift ;;
+    --d3d=*) d3d=${1#--d3d=} ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+  shift
+done
+[[ "$d3d" =~ ^(wine|dxvk|both)$ ]] || { echo "$usage" >&2; exit 2; }
 source "$(dirname "$0")/../bench/reference/bench_env.sh"
 source "$root/bench/latency/build_probe.sh"
-exec python3 "$root/bench/reference/wine_bench.py" --bin-dir "$bin_dir" --bench-dir "$bench_dir" \
-  startup --runs "${STARTUP_RUNS:-5}" --probe "$probe"
+run_bench startup --runs "${STARTUP_RUNS:-5}" --probe "$probe"

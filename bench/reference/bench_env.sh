@@ -1,5 +1,7 @@
-# Sourced by scripts/bench-fps.sh, scripts/startup-time.sh and scripts/soak.sh: builds the program
-# and the bench programs, prepares the Wine prefix and sets root, bin_dir and bench_dir.
+# Sourced by scripts/bench-fps.sh, scripts/bench-latency.sh, scripts/startup-time.sh and
+# scripts/soak.sh: builds the program and the bench programs, prepares the Wine prefix and sets
+# root, bin_dir and bench_dir. The scripts that measure on either Direct3D 11 set d3d first (wine,
+# dxvk or both, from their --d3d or --dxvk option) and run their measurement through run_bench.
 # The Wine prefix is the bench's own by default, so a measurement never ends the Wine processes
 # of a test run that uses the build tree's prefix.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -22,3 +24,19 @@ export WINEDLLOVERRIDES="mscoree=;mshtml="
 export WINEDEBUG=-all
 "$root/cmake/wine-prefix.sh" "$WINEPREFIX"
 export WINEPREFIX=$(cd "$WINEPREFIX" && pwd)
+
+# run_bench COMMAND ARGS...: bench/reference/wine_bench.py's command on each chosen Direct3D 11 in
+# turn (wine before dxvk), in this one session; fails when any of them failed.
+run_bench() {
+  local status=0 implementation implementations
+  case "${d3d:-wine}" in
+    wine | dxvk) implementations=("${d3d:-wine}") ;;
+    both) implementations=(wine dxvk) ;;
+    *) echo "unknown Direct3D 11 '$d3d': wine, dxvk or both" >&2; return 2 ;;
+  esac
+  for implementation in "${implementations[@]}"; do
+    python3 "$root/bench/reference/wine_bench.py" --bin-dir "$bin_dir" --bench-dir "$bench_dir" \
+      --d3d "$implementation" "$@" || status=$?
+  done
+  return "$status"
+}

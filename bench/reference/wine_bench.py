@@ -1,8 +1,12 @@
 """Measurements of the real Vantorel.exe and the reference programs under Wine on a virtual display:
-frame rate (fps), the frame rate with the frame-time graph on against off (graph), start-up time to
-the first presented frame (startup) and the soak run (soak).
-Called by scripts/bench-fps.sh, scripts/startup-time.sh and scripts/soak.sh, which build the
-programs and choose the prefix; run those rather than this file.
+frame rate (fps), the frame rate with the frame-time graph on against off (graph), with
+LowLatency=1 against LowLatency=0 (lowlatency), start-up time to the first presented frame
+(startup), key-to-screen latency (latency) and the soak run (soak).
+Called by scripts/bench-fps.sh, scripts/bench-latency.sh, scripts/startup-time.sh and
+scripts/soak.sh, which build the programs and choose the prefix; run those rather than this file.
+
+--d3d chooses the Direct3D 11 every program of a measurement runs on: Wine's own (wine, the
+default) or DXVK (dxvk: its DLLs beside the programs, as the end-to-end tests run it).
 
 It reuses the end-to-end library (tests/e2e/vantorel_e2e.py) for the virtual display, the Wine
 environment, the program under a pseudo-terminal and the rendering of the console screen. Every
@@ -35,7 +39,10 @@ REFERENCES = {"bare_present": "VantorelBarePresent.exe"}
 FRAME_VARIANT = "VantorelFrameVariant.exe"
 # Each variant leaves one group out; "full" leaves nothing out and is the variants' own baseline.
 VARIANTS = ["full", "world", "panels", "overlay", "text", "memory", "blending"]
-PRESENT_RATE_LINE = re.compile(r"trace:fps:\w+ @ approx (\d+(?:\.\d+)?)fps")
+# Wine counts the presents of every program: its OpenGL (under its own Direct3D) prints
+# "trace:fps:wglSwapBuffers @ approx N fps", its Vulkan (under DXVK)
+# "trace:fps:X11DRV_vkQueuePresentKHR 0x... @ approx Nfps, total Mfps".
+PRESENT_RATE_LINE = re.compile(r"trace:fps:\w+ (?:\S+ )?@ approx (\d+(?:\.\d+)?) ?fps")
 # The two window set-ups the frame rate is compared in: the default window, and a borderless
 # 1600 x 900 one, wide enough for all three panels (at 800 x 600 the controller diagram lies
 # outside the window).
@@ -45,7 +52,13 @@ FPS_SETUPS = [
 ]
 FPS_TARGET = 0.9
 GRAPH_TARGET = 0.98  # the frame-time graph on, against off
+LOW_LATENCY_FPS_TARGET = 1.0  # LowLatency=1 against LowLatency=0: at least as fast
 LATENCY_TARGET = 1.15
+LOW_LATENCY_TARGET = 0.6  # LowLatency=1's key-to-screen median against the bare loop's
+# The Direct3D 11 the programs run on (--d3d): "wine" or "dxvk".
+D3D = "wine"
+D3D_NAMES = {"wine": "Wine's own Direct3D 11 (wined3d over OpenGL, llvmpipe)",
+             "dxvk": "DXVK's Direct3D 11 (over Vulkan, lavapipe)"}
 STARTUP_TARGET = 1.5
 PROCESS_STATS = "process_stats.exe"
 POLL = 0.05
@@ -53,6 +66,12 @@ POLL = 0.05
 
 def log(text: str) -> None:
     print(text, flush=True)
+
+
+def bench_environment(display: e2e.VirtualDisplay) -> dict:
+    """The Wine environment of every program a measurement starts, on the chosen Direct3D 11."""
+    log(f"Direct3D 11: {D3D_NAMES[D3D]}")
+    return e2e.wine_environment(display.name, d3d=D3D)
 
 
 # ----------------------------------------------------------------------------------------------
@@ -69,6 +88,8 @@ def make_run_folder(bin_dir: Path, bench_dir: Path, display: dict, game: dict) -
         if not source.is_file():
             raise SystemExit(f"{source} is missing: build the bench_reference target")
         shutil.copy2(source, folder / exe)
+    if D3D == "dxvk":
+        e2e.add_dxvk(folder)
     (folder / "config.ini").write_text(e2e.format_config({"display": display, "game": game}),
                                        encoding="utf-8", newline="")
     return folder
@@ -213,7 +234,7 @@ class _Running:
 
 def command_fps(args) -> int:
     display = e2e.VirtualDisplay()
-    env = e2e.wine_environment(display.name)
+    env = bench_environment(display)
     ratios, bad_exits = {}, []
     log(f"load average before: {load_average()}")
     try:
@@ -261,39 +282,81 @@ def command_fps(args) -> int:
     return 0 if all(r >= FPS_TARGET for r in ratios.values()) and not bad_exits else 1
 
 
-def command_graph(args) -> int:
-    """Vantorel with the frame-time graph on against the same program with it off, 1600 x 900
-    borderless, in alternating rounds on one display, both counted by Wine's present counter."""
-    display = e2e.VirtualDisplay()
-    env = e2e.wine_environment(display.name)
-    setup = dict(FPS_SETUPS[1][1])
-    folders = {variant: make_run_folder(args.bin_dir, args.bench_dir, {**setup, "FrameTimeGraph": value}, {"Debug": 0})
-               for variant, value in (("graph off", 0), ("graph on", 1))}
-    results = {variant: [] for variant in folders}
+def measure_configurations(args, env: dict, setup: str, configurations: dict) -> dict:
+    """Vantorel's frame rate in each of the given configurations ({name: display keys}), in
+    alternating rounds on one display, counted by Wine's present counter: {name: [results]}."""
+    folders = {name: make_run_folder(args.bin_dir, args.bench_dir, keys, {"Debug": 0})
+               for name, keys in configurations.items()}
+    results = {name: [] for name in folders}
     try:
         for round_number in range(1, args.rounds + 1):
             order = list(folders)
             if round_number % 2 == 0:
                 order.reverse()
-            for variant in order:
-                result = measure_present_rate(folders[variant], env, "vantorel", args.warmup, args.seconds)
-                results[variant].append(result)
+            for name in order:
+                result = measure_present_rate(folders[name], env, "vantorel", args.warmup, args.seconds)
+                results[name].append(result)
                 own = f", {result['log_fps']:.1f} fps by its frame log" if result["log_fps"] is not None else ""
-                log(f"round {round_number} {variant:9s} {result['fps']:8.1f} fps ({result['lines']} seconds between "
-                    f"{result['min']:.0f} and {result['max']:.0f}, exit {result['exit']}{own})")
+                log(f"{setup}: round {round_number} {name:12s} {result['fps']:8.1f} fps ({result['lines']} seconds "
+                    f"between {result['min']:.0f} and {result['max']:.0f}, exit {result['exit']}{own})")
     finally:
-        display.stop()
         for folder in folders.values():
             shutil.rmtree(folder, ignore_errors=True)
-    means = {variant: statistics.fmean(r["fps"] for r in runs) for variant, runs in results.items()}
-    per_round = [on["fps"] / off["fps"] for on, off in zip(results["graph on"], results["graph off"])]
-    ratio = means["graph on"] / means["graph off"]
+    return results
+
+
+def compare_configurations(results: dict, tried: str, base: str) -> tuple[dict, float, list]:
+    """The mean frame rates, the ratio of tried's mean to base's, and the ratio of each round."""
+    means = {name: statistics.fmean(r["fps"] for r in runs) for name, runs in results.items()}
+    per_round = [t["fps"] / b["fps"] for t, b in zip(results[tried], results[base])]
+    return means, means[tried] / means[base], per_round
+
+
+def command_graph(args) -> int:
+    """Vantorel with the frame-time graph on against the same program with it off, 1600 x 900
+    borderless, in alternating rounds on one display, both counted by Wine's present counter."""
+    display = e2e.VirtualDisplay()
+    env = bench_environment(display)
+    setup_name, setup = FPS_SETUPS[1]
+    try:
+        results = measure_configurations(args, env, setup_name, {
+            "graph off": {**setup, "FrameTimeGraph": 0}, "graph on": {**setup, "FrameTimeGraph": 1}})
+    finally:
+        display.stop()
+    means, ratio, per_round = compare_configurations(results, "graph on", "graph off")
     log("")
-    log(f"1600 x 900 borderless: graph on {means['graph on']:.1f} fps, graph off {means['graph off']:.1f} fps, "
+    log(f"{setup_name}: graph on {means['graph on']:.1f} fps, graph off {means['graph off']:.1f} fps, "
         f"ratio {ratio:.3f} (per round: " + " ".join(f"{r:.3f}" for r in per_round) + ")")
     met = ratio >= GRAPH_TARGET
     log(f"{'met' if met else 'NOT met'} (target: the graph costs at most {1 - GRAPH_TARGET:.0%} of the frame rate)")
     return 0 if met else 1
+
+
+def command_low_latency(args) -> int:
+    """Vantorel with LowLatency=1 (each frame waits for the previous frame's GPU work before it
+    reads input) against LowLatency=0 (today's loop), in both set-ups, in alternating rounds on
+    one display, both counted by Wine's present counter."""
+    display = e2e.VirtualDisplay()
+    env = bench_environment(display)
+    log(f"load average before: {load_average()}")
+    report = []
+    try:
+        for setup_name, setup in FPS_SETUPS:
+            results = measure_configurations(args, env, setup_name, {
+                "LowLatency=0": {**setup, "LowLatency": 0}, "LowLatency=1": {**setup, "LowLatency": 1}})
+            means, ratio, per_round = compare_configurations(results, "LowLatency=1", "LowLatency=0")
+            report.append((setup_name, means, ratio, per_round))
+    finally:
+        display.stop()
+    log(f"load average after: {load_average()}")
+    log("")
+    log("frames per second by Wine's present counter, LowLatency=1 against LowLatency=0:")
+    for setup_name, means, ratio, per_round in report:
+        log(f"{setup_name:24s} LowLatency=1 {means['LowLatency=1']:.1f} fps, LowLatency=0 "
+            f"{means['LowLatency=0']:.1f} fps, ratio {ratio:.3f} (per round: "
+            + " ".join(f"{r:.3f}" for r in per_round) + ")  "
+            + f"{'met' if ratio >= LOW_LATENCY_FPS_TARGET else 'NOT met'} (target {LOW_LATENCY_FPS_TARGET})")
+    return 0 if all(ratio >= LOW_LATENCY_FPS_TARGET for _, _, ratio, _ in report) else 1
 
 
 def command_variants(args) -> int:
@@ -301,7 +364,7 @@ def command_variants(args) -> int:
     at a time, against the same frame with nothing left out, in rotating order on one display,
     counted by Wine's present counter; with the bare clear-and-present loop beside them."""
     display = e2e.VirtualDisplay()
-    env = e2e.wine_environment(display.name)
+    env = bench_environment(display)
     names = ["bare"] + VARIANTS
     log(f"load average before: {load_average()}")
     report = []
@@ -392,22 +455,35 @@ def percentile(values: list[float], p: float) -> float:
     return ordered[int(rank) - 1]
 
 
+# The contenders of the latency measurement: the bare loop, Vantorel as it is (LowLatency=0, today's
+# loop) and Vantorel with LowLatency=1, each with its program and its configuration's display keys.
+LATENCY_CONTENDERS = {
+    "bare": ("bare", {}),
+    "vantorel": ("vantorel", {"LowLatency": 0}),
+    "low-latency": ("vantorel", {"LowLatency": 1}),
+}
+
+
 def command_latency(args) -> int:
     display = e2e.VirtualDisplay()
-    env = e2e.wine_environment(display.name)
-    folder = make_run_folder(args.bin_dir, args.bench_dir, OUTSIDE_DISPLAY, {"Debug": 0})
-    shutil.copy2(args.bench_dir / OUTSIDE_PROGRAMS["bare"], folder / OUTSIDE_PROGRAMS["bare"])
+    env = bench_environment(display)
+    folders = {}
+    for name, (program, keys) in LATENCY_CONTENDERS.items():
+        folders[name] = make_run_folder(args.bin_dir, args.bench_dir, {**OUTSIDE_DISPLAY, **keys}, {"Debug": 0})
+        shutil.copy2(args.bench_dir / OUTSIDE_PROGRAMS["bare"], folders[name] / OUTSIDE_PROGRAMS["bare"])
     x, y = key_pixel()
-    latencies = {"vantorel": [], "bare": []}
+    names = list(LATENCY_CONTENDERS)
+    latencies = {name: [] for name in names}
     log(f"load average before: {load_average()}")
     try:
         for round_number in range(1, args.rounds + 1):
-            order = ["vantorel", "bare"] if round_number % 2 else ["bare", "vantorel"]
-            for name in order:
+            # Rotate the order so that no contender always runs at the same point of a round.
+            shift = (round_number - 1) % len(names)
+            for name in names[shift:] + names[:shift]:
                 # The pointer rests in the window before the program starts (the keyboard focus
                 # follows it; moving it later would turn Vantorel's camera).
                 e2e.xdotool(env, "mousemove", "800", "450")
-                process = start_outside(folder, env, name)
+                process = start_outside(folders[name], env, LATENCY_CONTENDERS[name][0])
                 try:
                     subprocess.run([str(args.probe), "wait", *map(str, FIRST_PICTURE_PIXEL),
                                     *map(str, CLEAR_COLOUR), "120"], env=env, check=False)
@@ -419,14 +495,15 @@ def command_latency(args) -> int:
                     values = [float(m.group(1)) for m in re.finditer(r"press \d+ (\d+\.\d+) ms", result.stdout)]
                     timeouts = result.stdout.count("timeout")
                     latencies[name] += values
-                    log(f"round {round_number} {name:8s}: {len(values)} presses, median "
+                    log(f"round {round_number} {name:11s}: {len(values)} presses, median "
                         f"{statistics.median(values) if values else float('nan'):.2f} ms"
                         + (f", {timeouts} without a change" if timeouts else ""))
                 finally:
                     end_outside(env, process)
     finally:
         display.stop()
-        shutil.rmtree(folder, ignore_errors=True)
+        for folder in folders.values():
+            shutil.rmtree(folder, ignore_errors=True)
     log(f"load average after: {load_average()}")
     log("")
     log("key press (XTest) until the key's pixel changes in the X server's framebuffer, "
@@ -434,18 +511,23 @@ def command_latency(args) -> int:
     for name, values in latencies.items():
         if not values:
             raise SystemExit(f"no latency measured for {name}")
-        log(f"{name:8s}: median {statistics.median(values):7.2f} ms, 90th percentile "
+        log(f"{name:11s}: median {statistics.median(values):7.2f} ms, 90th percentile "
             f"{percentile(values, 90):7.2f} ms, min {min(values):6.2f}, max {max(values):7.2f} "
             f"over {len(values)} presses")
-    ratio = statistics.median(latencies["vantorel"]) / statistics.median(latencies["bare"])
-    log(f"ratio of medians {ratio:.3f}  {'met' if ratio <= LATENCY_TARGET else 'NOT met'} "
-        f"(target {LATENCY_TARGET})")
-    return 0 if ratio <= LATENCY_TARGET else 1
+    bare_median, bare_p90 = statistics.median(latencies["bare"]), percentile(latencies["bare"], 90)
+    met = True
+    for name, target in (("vantorel", LATENCY_TARGET), ("low-latency", LOW_LATENCY_TARGET)):
+        ratio = statistics.median(latencies[name]) / bare_median
+        p90_ratio = percentile(latencies[name], 90) / bare_p90
+        met = met and ratio <= target
+        log(f"{name:11s} against bare: ratio of medians {ratio:.3f}, of 90th percentiles {p90_ratio:.3f}  "
+            f"{'met' if ratio <= target else 'NOT met'} (target: median at most {target} times the bare loop's)")
+    return 0 if met else 1
 
 
 def command_startup(args) -> int:
     display = e2e.VirtualDisplay()
-    env = e2e.wine_environment(display.name)
+    env = bench_environment(display)
     folder = make_run_folder(args.bin_dir, args.bench_dir, OUTSIDE_DISPLAY, {"Debug": 0})
     shutil.copy2(args.bench_dir / OUTSIDE_PROGRAMS["bare"], folder / OUTSIDE_PROGRAMS["bare"])
     times = {(mode, name): [] for mode in ("cold", "warm") for name in OUTSIDE_PROGRAMS}
@@ -572,7 +654,7 @@ class InputScript:
 
 def command_soak(args) -> int:
     display = e2e.VirtualDisplay()
-    env = e2e.wine_environment(display.name)
+    env = bench_environment(display)
     game = {"Debug": 1 if args.debug else 0}
     folder = make_run_folder(args.bin_dir, args.bench_dir, {"VSync": 0}, game)
     program = None
@@ -645,11 +727,16 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--bin-dir", type=Path, required=True)
     parser.add_argument("--bench-dir", type=Path, required=True)
+    parser.add_argument("--d3d", choices=sorted(D3D_NAMES), default="wine")
     sub = parser.add_subparsers(dest="command", required=True)
     fps = sub.add_parser("fps")
     fps.add_argument("--rounds", type=int, default=3)
     fps.add_argument("--seconds", type=float, default=10)
     fps.add_argument("--warmup", type=float, default=2)
+    low_latency = sub.add_parser("lowlatency")
+    low_latency.add_argument("--rounds", type=int, default=4)
+    low_latency.add_argument("--seconds", type=float, default=10)
+    low_latency.add_argument("--warmup", type=float, default=2)
     graph = sub.add_parser("graph")
     graph.add_argument("--rounds", type=int, default=4)
     graph.add_argument("--seconds", type=float, default=10)
@@ -675,7 +762,10 @@ def main() -> int:
     soak.add_argument("--debug", type=int, default=1)
     args = parser.parse_args()
     args.bin_dir, args.bench_dir = args.bin_dir.resolve(), args.bench_dir.resolve()
-    return {"fps": command_fps, "graph": command_graph, "variants": command_variants, "startup": command_startup,
+    global D3D
+    D3D = args.d3d
+    return {"fps": command_fps, "graph": command_graph, "lowlatency": command_low_latency,
+            "variants": command_variants, "startup": command_startup,
             "latency": command_latency, "soak": command_soak}[args.command](args)
 
 

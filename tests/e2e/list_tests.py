@@ -3,7 +3,8 @@ program (module.Class.method) on its own, so the entries run side by side and th
 rather than the sum of them sets the pace; the tests that need no Wine (the harness's own checks)
 of a module as one entry, as starting Python is most of their time: the module, or, where the
 module also holds tests that run the program, each of its other classes, so that no test runs
-under two entries. Imports the test modules only; nothing runs."""
+under two entries. With --dxvk, the test methods marked to run on DXVK as well (also_on_dxvk).
+Imports the test modules only; nothing runs."""
 
 import sys
 import unittest
@@ -53,13 +54,27 @@ def covers(entry: str, test_id: str) -> bool:
     return test_id == entry or test_id.startswith(entry + ".")
 
 
+def runs_on_dxvk(test) -> bool:
+    """Whether the test is a method marked with also_on_dxvk."""
+    from vantorel_e2e import VantorelTestCase
+    method = getattr(test, test._testMethodName, None)
+    return isinstance(test, VantorelTestCase) and getattr(method, "also_on_dxvk", False)
+
+
 def main() -> int:
+    dxvk = sys.argv[1:] == ["--dxvk"]
+    if sys.argv[1:] and not dxvk:
+        print("usage: list_tests.py [--dxvk]", file=sys.stderr)
+        return 2
     found = discover()
     failed = [test.id() for test in found if test.id().startswith("unittest.loader")]
     if failed:
         print(f"could not load {failed}", file=sys.stderr)
         return 1
-    print("\n".join(entries(found)))
+    if dxvk:
+        print("\n".join(sorted(test.id() for test in found if runs_on_dxvk(test))))
+    else:
+        print("\n".join(entries(found)))
     return 0
 
 

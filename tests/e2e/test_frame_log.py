@@ -9,6 +9,12 @@ What the log says is checked against Wine's own trace of the run, read from stan
 dxgi channel prints one line per Present call and the rawinput channel one size query per raw-input
 message the program reads, all on the program's one thread and so in the order they happened.
 The messages read between two Present lines are the ones the second frame consumed.
+
+On DXVK, Wine's dxgi is not there: Wine's Vulkan channel prints one line per vkQueuePresentKHR
+instead, one per presented frame, which DXVK calls on a thread of its own some frames after the
+program's Present has handed it the frame. Those lines count the frames, but neither their times
+nor their order among the program's reads of input say enough of the program's own frames, so
+there the reads are counted in all and the log's clock is not compared with Wine's.
 """
 
 import csv
@@ -24,13 +30,15 @@ import unittest
 from pathlib import Path
 
 from test_scene import BORDERLESS_800_600, HEIGHT, WIDTH, wait_for_first_frame
-from vantorel_e2e import VantorelTestCase, scaled, search_windows, wait_until
+from vantorel_e2e import VantorelTestCase, also_on_dxvk, on_dxvk, scaled, search_windows, wait_until
 
 HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms,paced_ms"
 RUN_SECONDS = 5
-# A Present line and a raw-input size query, with the milliseconds of +timestamp in front.
-TRACE = ("timestamp", "dxgi", "rawinput")
-PRESENT_LINE = re.compile(r"^(\d+\.\d+):[0-9a-f]+:trace:dxgi:d3d11_swapchain_Present ", re.M)
+# A Present line (Wine's own Direct3D) or a present of Wine's Vulkan (DXVK), and a raw-input size
+# query, with the milliseconds of +timestamp in front.
+TRACE = ("timestamp", "vulkan" if on_dxvk() else "dxgi", "rawinput")
+PRESENT_LINE = re.compile(
+    r"^(\d+\.\d+):[0-9a-f]+:trace:(?:dxgi:d3d11_swapchain_Present|vulkan:X11DRV_vkQueuePresentKHR) ", re.M)
 PRESENT_CALL = re.compile(r"trace:dxgi:d3d11_swapchain_Present ")
 INPUT_QUERY_LINE = re.compile(r"^\d+\.\d+:[0-9a-f]+:trace:rawinput:NtUserGetRawInputData .*data \(nil\)", re.M)
 # Rows round every time to a microsecond.
@@ -82,6 +90,7 @@ def traced_frames(stderr_text):
 
 class FrameLogRunTest(VantorelTestCase):
 
+    @also_on_dxvk
     def test_timed_run_logs_every_presented_frame_with_the_input_it_consumed(self):
         self.move_pointer(WIDTH // 2, HEIGHT // 2)
         config = {"display": dict(BORDERLESS_800_600["display"]), "game": {"Debug": 1}}
@@ -127,37 +136,24 @@ class FrameLogRunTest(VantorelTestCase):
 
         # The frame times add up to the run: time_s runs on with them, the run lasted the
         # --seconds asked for plus at most the frame that crossed the mark and the one that
-        # took the quit message, and Wine's clock saw the same length.
+        # took the quit message, and Wine's clock saw the same length (by the trace of Wine's own
+        # Direct3D).
         frame_ms = [r["frame_ms"] for r in rows]
         total_ms = sum(frame_ms)
         self.assertAlmostEqual(rows[-1]["time_s"] * 1000, total_ms, delta=ROUNDING_MS * len(rows))
         self.assertGreaterEqual(total_ms, RUN_SECONDS * 1000)
         self.assertLessEqual(total_ms, RUN_SECONDS * 1000 + frame_ms[-1] + frame_ms[-2] + ROUNDING_MS * len(rows))
         self.assertGreater(wall_seconds, RUN_SECONDS)
-        # Against Wine's millisecond timestamps of the Present calls: where each Present started
-        # by the log (its end, time_s, less its present_ms) keeps a steady offset from Wine's
-        # stamp, so the frame times add up to the time Wine saw pass. Many of Wine's stamps come
-        # out early, by up to 15 ms, and the odd one late when the thread is preempted between
-        # the call and the trace line (start-up frames of a loaded machine). On a quiet machine
-        # with 4 ms frames the medians of 25 offsets at either end differed by 6 ms while the
-        # upper tenth of the offsets stayed within 0.3 ms, so the run's start and end are each
-        # taken as the 90th percentile of the offsets of a quarter of the frames, and those must
-        # agree within a frame.
-        count = min(len(rows), len(present_stamps))
-        offsets = [present_stamps[i] * 1000 - (rows[i]["time_s"] * 1000 - rows[i]["present_ms"])
-                   for i in range(count)]
-        quarter = max(count // 4, 1)
-        start_offset = statistics.quantiles(offsets[:quarter], n=10, method="inclusive")[-1]
-        end_offset = statistics.quantiles(offsets[-quarter:], n=10, method="inclusive")[-1]
-        # A frame, plus Wine's stamps' millisecond resolution at either end.
-        allowed = statistics.median(frame_ms) + 2.0
-        self.assertLessEqual(abs(end_offset - start_offset), allowed,
-                             f"Wine's clock and the log drift apart by {end_offset - start_offset:.1f} ms "
-                             f"over {count} frames")
+        if not on_dxvk():
+            self.assert_frames_keep_to_wine_clock(rows, present_stamps)
 
         # Input: every frame's count is the number of messages Wine handed over before its
-        # Present, and the latency is there exactly when that count is not 0.
-        self.assertEqual([r["inputs"] for r in rows], traced_inputs[:len(rows)])
+        # Present (on DXVK: the counts add up to every message handed over), and the latency is
+        # there exactly when that count is not 0.
+        if on_dxvk():
+            self.assertEqual(sum(r["inputs"] for r in rows), len(INPUT_QUERY_LINE.findall(program.stderr_text)))
+        else:
+            self.assertEqual([r["inputs"] for r in rows], traced_inputs[:len(rows)])
         self.assertGreaterEqual(sum(r["inputs"] for r in rows), sent)
         with_input = [r for r in rows if r["inputs"] > 0]
         self.assertTrue(with_input)
@@ -179,6 +175,31 @@ class FrameLogRunTest(VantorelTestCase):
         self.assertAlmostEqual(float(match.group(2)), total_ms / 1000, delta=0.002)
         self.assertEqual(int(match.group(8)), len(with_input))
         self.assertIn(match.group(0), program.console_text.replace("\n", ""))
+
+    def assert_frames_keep_to_wine_clock(self, rows, present_stamps):
+        # Against Wine's millisecond timestamps of the Present calls: where each Present started
+        # by the log (its end, time_s, less its present_ms) keeps a steady offset from Wine's
+        # stamp, so the frame times add up to the time Wine saw pass. Many of Wine's stamps come
+        # out early, by up to 15 ms, and the odd one late when the thread is preempted between
+        # the call and the trace line (start-up frames of a loaded machine). On a quiet machine
+        # with 4 ms frames the medians of 25 offsets at either end differed by 6 ms while the
+        # upper tenth of the offsets stayed within 0.3 ms, so the run's start and end are each
+        # taken as the 90th percentile of the offsets of a quarter of the frames, and those must
+        # agree within a frame. Not on DXVK: its thread presents a frame some frames after the
+        # program's Present handed it over, fewer at the start while its queue fills, and how many
+        # depends on the machine's load (the offsets moved by 11 to 22 ms, 2 to 4 frames, in runs
+        # beside other tests), so its stamps time the frames only that roughly.
+        count = min(len(rows), len(present_stamps))
+        offsets = [present_stamps[i] * 1000 - (rows[i]["time_s"] * 1000 - rows[i]["present_ms"])
+                   for i in range(count)]
+        quarter = max(count // 4, 1)
+        start_offset = statistics.quantiles(offsets[:quarter], n=10, method="inclusive")[-1]
+        end_offset = statistics.quantiles(offsets[-quarter:], n=10, method="inclusive")[-1]
+        # A frame, plus Wine's stamps' millisecond resolution at either end.
+        allowed = statistics.median(r["frame_ms"] for r in rows) + 2.0
+        self.assertLessEqual(abs(end_offset - start_offset), allowed,
+                             f"Wine's clock and the log drift apart by {end_offset - start_offset:.1f} ms "
+                             f"over {count} frames")
 
 
 class CommandLineTest(VantorelTestCase):

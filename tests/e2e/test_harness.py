@@ -6,6 +6,7 @@ nothing running."""
 
 import errno
 import os
+import re
 import select
 import shutil
 import signal
@@ -22,7 +23,8 @@ import list_tests
 from vantorel_e2e import (ADDR_NO_RANDOMIZE, PREFIX_LINKED_FOLDERS, WINE_PREFIX, HarnessError, Image,
                           TerminalScreen, VantorelTestCase, _read_proc_stat, clone_prefix, decode_wine_string,
                           encode_png, format_config, image_from_zpixmap, is_live, matching_pixels,
-                          parse_message_boxes, search_windows, strip_escapes)
+                          parse_d3d11_loaded, parse_message_boxes, search_windows, strip_escapes,
+                          swap_chain_events)
 
 # Recorded from Wine's console on a pseudo-terminal: progress lines, then a frame-rate line that
 # the program blanks ("\r", spaces, "\r") and rewrites, which Wine renders as CR + erase-to-end.
@@ -81,6 +83,44 @@ class MessageBoxTraceTest(unittest.TestCase):
 
     def test_wine_escapes_decode(self):
         self.assertEqual(decode_wine_string(r'a\"b\\c\td\r\n\00e9\20ac'), 'a"b\\c\td\r\n\u00e9\u20ac')
+
+
+class Direct3DTraceTest(unittest.TestCase):
+
+    def test_the_d3d11_dll_loaded_and_how(self):
+        # As Wine writes them: backslashes doubled in its debug strings.
+        cases = [
+            (r'00d4:trace:loaddll:build_module Loaded L"C:\\windows\\system32\\kernelbase.dll" at 00006FFFFF: '
+             'builtin\n'
+             r'0024:00d8:trace:loaddll:build_module Loaded L"Z:\\tmp\\run-1\\d3d11.dll" at 0000000359050000: native',
+             ("Z:\\tmp\\run-1\\d3d11.dll", "native")),
+            (r'2878.1:00e0:trace:loaddll:build_module Loaded L"C:\\windows\\system32\\d3d11.dll" at '
+             r'00000002C0000000: builtin', ("C:\\windows\\system32\\d3d11.dll", "builtin")),
+            # Another DLL whose name ends in d3d11.dll is not it.
+            (r'0024:trace:loaddll:build_module Loaded L"C:\\x\\myd3d11.dll" at 0000000100000000: native', None),
+        ]
+        for stderr, loaded in cases:
+            with self.subTest(stderr=stderr):
+                self.assertEqual(parse_d3d11_loaded(stderr), loaded)
+
+    def test_swap_chain_events_from_wine_trace_and_from_dxvk_log_read_alike(self):
+        box = re.compile(r"trace:msgbox:MSGBOX_OnInit")
+        wine = ("0024:trace:dxgi:d3d11_swapchain_windowed_state_changed swapchain 0x1, windowed 0.\n"
+                "0024:fixme:dxgi:something\n"
+                "0024:trace:dxgi:d3d11_swapchain_windowed_state_changed swapchain 0x1, windowed 1.\n"
+                '0024:trace:msgbox:MSGBOX_OnInit L"Unable to compile shader"\n')
+        # Entering full screen logs the mode twice, leaving it a restore and a setting of that mode.
+        dxvk = ("info:  Presenter: Actual swap chain properties:\n"
+                "info:  Setting display mode: 1920x1080@0\n"
+                "info:  Setting display mode: 1920x1080@0\n"
+                "info:  Restoring display mode: 1920x1080@0\n"
+                "info:  Setting display mode: 1920x1080@0\n"
+                '0024:trace:msgbox:MSGBOX_OnInit L"Unable to compile shader"\n'
+                "info:  Setting display mode: 1920x1080@0\n"
+                "info:  Setting display mode: 1920x1080@0\n")
+        self.assertEqual(swap_chain_events(wine, {"box": box}), ["full screen", "windowed", "box"])
+        self.assertEqual(swap_chain_events(dxvk, {"box": box}), ["full screen", "windowed", "box", "full screen"])
+        self.assertEqual(swap_chain_events(dxvk), ["full screen", "windowed", "full screen"])
 
 
 class ImageTest(unittest.TestCase):

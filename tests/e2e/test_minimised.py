@@ -15,7 +15,7 @@ import unittest
 from test_frame_log import read_log
 from test_scene import (BORDERLESS_800_600, CLEAR, HEIGHT, PLAYER_Z, SETTLE_SECONDS, TURNING_BOX_HEIGHT,
                         WHITE, WIDTH, project, wait_for_first_frame)
-from vantorel_e2e import VantorelTestCase, capture_window_timed, color_near, save_png, scaled, wait_until
+from vantorel_e2e import VantorelTestCase, also_on_dxvk, capture_window_timed, color_near, save_png, scaled, wait_until
 
 MEASURE_SECONDS = 4.0
 MINIMISED_SECONDS = 5.0
@@ -60,6 +60,7 @@ class MinimisedWindowTest(VantorelTestCase):
         self.assertEqual(image.pixel(int(x), int(y)), WHITE)
         return image
 
+    @also_on_dxvk
     def test_minimised_window_stops_drawing_and_draws_again_when_restored(self):
         program, window, pid = self.start_scene()
         normal, frames = self.busy_share(program, pid)

@@ -13,7 +13,7 @@ import unittest
 
 from test_frame_log import HEADER, read_log
 from test_scene import BORDERLESS_800_600, HEIGHT, WIDTH, wait_for_first_frame
-from vantorel_e2e import VantorelTestCase, capture_window_timed, save_png, scaled, wait_until
+from vantorel_e2e import VantorelTestCase, also_on_dxvk, capture_window_timed, save_png, scaled, wait_until
 
 RUN_SECONDS = 8
 SETTLE_SECONDS = 1.5
@@ -71,6 +71,7 @@ class FramePacingTest(VantorelTestCase):
         self.assertIn("Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap)\n", free_summary)
         self.assertGreater(capped_image.crop(*MARKER_AREA).count(WHITE), 10, "no pacing marker on the overlay")
 
+    @also_on_dxvk
     def test_low_latency_runs_and_says_so(self):
         _, rows, summary, image = self.timed_run(with_display(LowLatency=1), "low-latency")
         self.assertGreater(len(rows), RUN_SECONDS * 10)

@@ -13,7 +13,7 @@ import time
 import unittest
 
 from test_scene import window_shows
-from vantorel_e2e import (VantorelTestCase, capture_window_timed, classify_color, save_png, scaled,
+from vantorel_e2e import (VantorelTestCase, also_on_dxvk, capture_window_timed, classify_color, save_png, scaled,
                           screen_to_pixel, unorm8, wait_until)
 
 WIDTH, HEIGHT = 1600, 900
@@ -180,6 +180,7 @@ class PanelTest(VantorelTestCase):
         finally:
             release()
 
+    @also_on_dxvk
     def test_elements_at_rest_and_held_controls_turn_blue(self):
         window = self.start_panels()
         self.assert_panels(window, state="at rest")

@@ -4,7 +4,7 @@ debug console, run against the real Vantorel.exe under Wine."""
 import re
 import unittest
 
-from vantorel_e2e import VantorelTestCase, scaled, wait_until
+from vantorel_e2e import VantorelTestCase, also_on_dxvk, scaled, wait_until
 
 # The start-up stages' console texts in the order the program runs them. Each successful stage
 # leaves one line: its opening text, whatever figures it writes, then "done".
@@ -28,6 +28,7 @@ FRAME_RATE_LINE = re.compile(rf"^{FRAME_RATE}$", re.M)
 
 class MainWindowTest(VantorelTestCase):
 
+    @also_on_dxvk
     def test_without_config_file_window_is_800_by_600_and_escape_exits_with_0(self):
         program = self.start_program(remove=["config.ini"])
         window = self.find_main_window()

@@ -24,6 +24,11 @@ Only the Python standard library is used. Environment:
                            build/windows/wineprefix)
   VANTOREL_E2E_ARTIFACTS   where screenshots and transcripts go (default <bin>/../e2e-artifacts)
   VANTOREL_E2E_TIME_SCALE  factor applied to every default time-out (slow machines)
+  VANTOREL_D3D             the Direct3D 11 the program runs on: "wine" (default), Wine's own,
+                           which draws through OpenGL; or "dxvk", DXVK (as Proton and the Steam
+                           Deck run Windows programs), which draws through Vulkan on Mesa's
+                           lavapipe (see wine_environment)
+  VANTOREL_DXVK_DIR        where DXVK's d3d11.dll and dxgi.dll are (default third_party/dxvk/x64)
 """
 
 from __future__ import annotations
@@ -32,6 +37,7 @@ import ctypes
 import ctypes.util
 import errno
 import fcntl
+import glob
 import os
 import pty
 import re
@@ -55,6 +61,13 @@ TOOLS_DIR = Path(os.environ.get("VANTOREL_E2E_TOOLS") or REPO_ROOT / "build/wind
 WINE_PREFIX = Path(os.environ.get("WINEPREFIX") or REPO_ROOT / "build/windows/wineprefix").resolve()
 ARTIFACTS_DIR = Path(os.environ.get("VANTOREL_E2E_ARTIFACTS") or BIN_DIR.parent / "e2e-artifacts")
 TIME_SCALE = float(os.environ.get("VANTOREL_E2E_TIME_SCALE") or 1.0)
+D3D = os.environ.get("VANTOREL_D3D") or "wine"
+if D3D not in ("wine", "dxvk"):
+    raise ValueError(f"VANTOREL_D3D={D3D!r}: expected wine or dxvk")
+DXVK_DIR = Path(os.environ.get("VANTOREL_DXVK_DIR") or REPO_ROOT / "third_party/dxvk/x64").resolve()
+DXVK_DLLS = ("d3d11.dll", "dxgi.dll")
+# Mesa's software Vulkan driver (package mesa-vulkan-drivers), the one DXVK draws through here.
+LAVAPIPE_ICD_GLOB = "/usr/share/vulkan/icd.d/lvp_icd.*.json"
 
 SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_DEPTH = 1920, 1080, 24
 MAIN_WINDOW_TITLE = "Vantorel"
@@ -290,6 +303,8 @@ def prepare_run_folder(destination: Path, config=None, remove=(), files=None) ->
     if not (BIN_DIR / "Vantorel.exe").is_file():
         raise HarnessError(f"no Vantorel.exe in {BIN_DIR}: build the windows preset first")
     shutil.copytree(BIN_DIR, destination, dirs_exist_ok=True)
+    if on_dxvk():
+        add_dxvk(destination)
     if config is not None:
         text = format_config(config) if isinstance(config, dict) else config
         _write(destination / "config.ini", text)
@@ -306,6 +321,15 @@ def prepare_run_folder(destination: Path, config=None, remove=(), files=None) ->
         path.parent.mkdir(parents=True, exist_ok=True)
         _write(path, content)
     return destination
+
+
+def add_dxvk(folder: Path) -> None:
+    """Puts DXVK's DLLs into a runnable folder, beside the executables, where Wine looks first for
+    a DLL it is told to take native (wine_environment with DXVK tells it so)."""
+    for dll in DXVK_DLLS:
+        if not (DXVK_DIR / dll).is_file():
+            raise HarnessError(f"no {DXVK_DIR / dll} (scripts/build-dxvk.sh makes it)")
+        shutil.copy2(DXVK_DIR / dll, folder / dll)
 
 
 def _write(path: Path, content) -> None:
@@ -448,6 +472,51 @@ def parse_message_boxes(stderr_text: str) -> list[str]:
 
 
 # ----------------------------------------------------------------------------------------------
+# What each Direct3D 11 says on standard error
+
+# Wine's loaddll channel, e.g. 'trace:loaddll:build_module Loaded L"Z:\\tmp\\run\\d3d11.dll" at
+# 0000000302E00000: native'.
+_D3D11_LOADED = re.compile(r'trace:loaddll:\w+ Loaded L"((?:[^"\\]|\\.)*\\\\d3d11\.dll)" at \w+: (\w+)', re.I)
+# Wine's own dxgi, on its trace channel (dxgi): "windowed 0" when the swap chain takes the screen,
+# "windowed 1" when it gives it back.
+_WINDOWED_STATE = re.compile(r"trace:dxgi:d3d11_swapchain_windowed_state_changed .*windowed (\d)")
+# DXVK's dxgi, in its log on standard error (on the debug console instead once the program has
+# opened one): the display mode it sets as the swap chain takes the screen, twice (as it chooses
+# the mode and as it sets it), and the one it restores as it gives it back, followed by the
+# setting of that mode.
+_DXVK_DISPLAY_MODE = re.compile(r"^info:  (Setting|Restoring) display mode: ")
+
+
+def parse_d3d11_loaded(stderr_text: str):
+    """The first d3d11.dll Wine's loaddll channel names: (its path, "native" or "builtin"), or
+    None."""
+    match = _D3D11_LOADED.search(stderr_text)
+    return (decode_wine_string(match.group(1)), match.group(2)) if match else None
+
+
+def swap_chain_events(stderr_text: str, others: dict | None = None) -> list[str]:
+    """The swap chain's changes, "full screen" and "windowed", in the order Wine's dxgi trace or
+    DXVK's log gives them, among the lines that match others ({event name: pattern})."""
+    events, settings_to_skip = [], 0
+    for line in stderr_text.splitlines():
+        state = _WINDOWED_STATE.search(line)
+        mode = _DXVK_DISPLAY_MODE.search(line)
+        if state:
+            events.append("windowed" if state.group(1) == "1" else "full screen")
+        elif mode and mode.group(1) == "Restoring":
+            events.append("windowed")
+            settings_to_skip = 1
+        elif mode and settings_to_skip:
+            settings_to_skip -= 1
+        elif mode:
+            events.append("full screen")
+            settings_to_skip = 1
+        else:
+            events.extend(name for name, pattern in (others or {}).items() if pattern.search(line))
+    return events
+
+
+# ----------------------------------------------------------------------------------------------
 # Images
 
 
@@ -556,6 +625,8 @@ class ProgramRun:
                  prefix: Path = WINE_PREFIX):
         self.folder = folder
         channels = (["+msgbox"] if message_boxes else []) + [f"+{channel}" for channel in trace]
+        if on_dxvk():
+            channels.append("+loaddll")  # names the d3d11.dll each run loaded (d3d11_loaded)
         self.env = wine_environment(display, ",".join(channels) or "-all", prefix)
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", TERMINAL_ROWS, TERMINAL_COLUMNS, 0, 0))
@@ -635,6 +706,11 @@ class ProgramRun:
     def stderr_text(self) -> str:
         with self._lock:
             return bytes(self._stderr).decode("utf-8", errors="replace")
+
+    def d3d11_loaded(self):
+        """The d3d11.dll this run loaded, as Wine's loaddll channel names it (the channel is on
+        for runs on DXVK): (path, "native" or "builtin"), or None before it is loaded."""
+        return parse_d3d11_loaded(self.stderr_text)
 
     @property
     def message_boxes(self) -> list[str]:
@@ -770,16 +846,48 @@ def is_live(stat) -> bool:
     return stat is not None and stat[1] != "Z"
 
 
-def wine_environment(display: str, winedebug: str = "-all", prefix: Path = WINE_PREFIX) -> dict:
+def on_dxvk() -> bool:
+    """Whether the program runs on DXVK rather than on Wine's own Direct3D 11 (VANTOREL_D3D)."""
+    return D3D == "dxvk"
+
+
+def also_on_dxvk(test):
+    """Marks a test method that CTest runs on DXVK too (entry e2e_dxvk_<id>, list_tests.py
+    --dxvk): one that exercises something the two Direct3D 11 implementations may do
+    differently, such as presenting, full screen or a minimised window."""
+    test.also_on_dxvk = True
+    return test
+
+
+def lavapipe_icd() -> str:
+    """The manifest of Mesa's software Vulkan driver, which DXVK draws through here."""
+    found = sorted(glob.glob(LAVAPIPE_ICD_GLOB))
+    if not found:
+        raise HarnessError(f"no Vulkan driver for DXVK ({LAVAPIPE_ICD_GLOB}): scripts/install-deps.sh "
+                           "installs mesa-vulkan-drivers")
+    return found[0]
+
+
+def wine_environment(display: str, winedebug: str = "-all", prefix: Path = WINE_PREFIX,
+                     d3d: str | None = None) -> dict:
     """The environment of every Wine process of a test. Two tests run side by side on a 2-core
     machine, so each program keeps to about one core: Wine's Direct3D works on the program's own
     thread (csmt off; with it on, the program's thread spins on a second core while Wine's
-    command thread draws) and llvmpipe rasterises on the calling thread. What is drawn is the
-    same; the benchmarks and scripts/run.sh keep Wine's defaults. Wine's menu builder, which
-    writes desktop menu entries for a prefix, is not started."""
+    command thread draws) and llvmpipe, or lavapipe under DXVK, rasterises on the calling
+    thread. What is drawn is the same; the benchmarks and scripts/run.sh keep the defaults.
+    Wine's menu builder, which writes desktop menu entries for a prefix, is not started.
+
+    On DXVK, Wine takes d3d11 and dxgi native (the copies beside the executable) before its own,
+    and the Vulkan loader is pointed at lavapipe alone, so that a machine's GPU driver, or a
+    missing driver, cannot change what the tests run on. d3d names the Direct3D 11 ("wine" or
+    "dxvk") where it is not the one VANTOREL_D3D chose for the tests."""
     env = dict(os.environ)
+    overrides = "mscoree=;mshtml=;winemenubuilder.exe=d"
+    if (d3d or D3D) == "dxvk":
+        overrides += ";d3d11,dxgi=n,b"
+        env.update(VK_ICD_FILENAMES=lavapipe_icd())
     env.update(DISPLAY=display, WINEPREFIX=str(prefix), WINEDEBUG=winedebug,
-               WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d", TERM="xterm",
+               WINEDLLOVERRIDES=overrides, TERM="xterm",
                WINE_D3D_CONFIG="csmt=0x0", LP_NUM_THREADS="0")
     env.pop("WAYLAND_DISPLAY", None)
     return env
@@ -1171,7 +1279,7 @@ class VantorelTestCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.wine_prefix.parent, ignore_errors=True)
         clone_prefix(WINE_PREFIX, self.wine_prefix)
         self.env = wine_environment(self.display.name, prefix=self.wine_prefix)
-        self.artifacts = ARTIFACTS_DIR / self.id()
+        self.artifacts = ARTIFACTS_DIR / ("dxvk" if on_dxvk() else "") / self.id()
         shutil.rmtree(self.artifacts, ignore_errors=True)
         self.program: ProgramRun | None = None
         self._runs = 0
@@ -1212,6 +1320,17 @@ class VantorelTestCase(unittest.TestCase):
             self.artifacts.mkdir(parents=True, exist_ok=True)
             (self.artifacts / f"console{suffix}.txt").write_text(program.console_text + "\n", encoding="utf-8")
             (self.artifacts / f"wine-stderr{suffix}.txt").write_text(program.stderr_text, encoding="utf-8")
+        if on_dxvk():
+            self.assert_ran_on_dxvk(program)
+
+    def assert_ran_on_dxvk(self, program: ProgramRun) -> None:
+        """A run on DXVK must have loaded DXVK's d3d11.dll from its own folder: a Wine that fell
+        back to its built-in one would pass every test on the wrong Direct3D. The program
+        imports d3d11.dll, so every run that started loaded one."""
+        loaded = program.d3d11_loaded()
+        if loaded is None or loaded[1] != "native" or not loaded[0].lower().endswith(
+                "\\" + program.folder.name.lower() + "\\d3d11.dll"):
+            raise HarnessError(f"the run was meant for DXVK but loaded {loaded or 'no d3d11.dll'}")
 
     # Windows ----------------------------------------------------------------------------------
 

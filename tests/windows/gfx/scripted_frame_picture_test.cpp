@@ -15,6 +15,12 @@
 // or not at all: CTest runs them as an entry of their own and reports a skip as such
 // (tests/CMakeLists.txt), which must never hide a failure beside it.
 //
+// The test command runs this test a second time on DXVK (VANTOREL_D3D=dxvk: DXVK's d3d11.dll
+// beside a copy of the test program, Wine told to take it native), whose adapter is not the kept
+// one, so there the tolerance applies. That run first checks that the d3d11.dll it draws with
+// is the one beside the program: with Wine's own it would compare byte for byte and pass on
+// the wrong Direct3D.
+//
 // VANTOREL_WRITE_FIXTURES=1 writes the pictures (PNG, through the Windows Imaging Component) and
 // the stack instead of comparing: a deliberate change of the picture; look at the files before
 // committing them.
@@ -36,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -503,11 +510,31 @@ std::string Describe(const BlockDifference& d)
     return text.str();
 }
 
+// The folder of a loaded module's file (the program's own for nullptr), in lower case.
+std::wstring ModuleFolder(HMODULE module)
+{
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    std::wstring folder(path, length);
+    folder.erase(std::min(folder.size(), folder.find_last_of(L'\\')));
+    std::transform(folder.begin(), folder.end(), folder.begin(), [](wchar_t c) {
+        return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    });
+    return folder;
+}
+
 class ScriptedFramePictureTest : public ::testing::TestWithParam<PictureSize> {};
 
 TEST_P(ScriptedFramePictureTest, MatchesTheKeptPictureOnItsStack)
 {
     const PictureSize size = GetParam();
+    const char* d3d = std::getenv("VANTOREL_D3D");
+    if (d3d && std::string(d3d) == "dxvk") {
+        const HMODULE d3d11 = GetModuleHandleW(L"d3d11.dll");
+        ASSERT_NE(d3d11, nullptr);
+        ASSERT_EQ(ModuleFolder(d3d11), ModuleFolder(nullptr))
+            << "meant for DXVK, but d3d11.dll is not the one beside the test program";
+    }
     const char* write = std::getenv("VANTOREL_WRITE_FIXTURES");
     const bool writing = write && std::string(write) == "1";
 
