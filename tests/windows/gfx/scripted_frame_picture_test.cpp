@@ -17,9 +17,8 @@
 //
 // The test command runs this test a second time on DXVK (VANTOREL_D3D=dxvk: DXVK's d3d11.dll
 // beside a copy of the test program, Wine told to take it native), whose adapter is not the kept
-// one, so there the tolerance applies. That run first checks that the d3d11.dll it draws with
-// is the one beside the program: with Wine's own it would compare byte for byte and pass on
-// the wrong Direct3D.
+// one, so there the tolerance applies. That run first checks that it draws with DXVK: with
+// Wine's own Direct3D it would compare byte for byte and pass on the wrong implementation.
 //
 // VANTOREL_WRITE_FIXTURES=1 writes the pictures (PNG, through the Windows Imaging Component) and
 // the stack instead of comparing: a deliberate change of the picture; look at the files before
@@ -42,7 +41,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -85,6 +83,7 @@ struct Stack {
     std::string adapter;
     std::string renderer;
     std::string overlayFace;
+    bool dxvk = false;  // the device is DXVK's (noted, not kept beside the pictures)
 
     bool DrawsLike(const Stack& other) const
     {
@@ -324,6 +323,17 @@ std::string OpenGlRenderer()
     return renderer;
 }
 
+// DXVK's devices answer for its Vulkan interop interface (IDXGIVkInteropDevice, part of DXVK's
+// published API); Wine's own do not. Under Wine the file name cannot tell them apart: a built-in
+// DLL taken in place of a file beside the program is named by that file's path.
+bool IsDxvkDevice(ID3D11Device* device)
+{
+    static constexpr GUID DxvkInteropDevice = {
+        0xe2ef5fa5, 0xdc21, 0x4af7, {0x90, 0xc4, 0xf6, 0x7e, 0xf6, 0xa0, 0x93, 0x23}};
+    ComPtr<IUnknown> interop;
+    return SUCCEEDED(device->QueryInterface(DxvkInteropDevice, reinterpret_cast<void**>(interop.GetAddressOf())));
+}
+
 // The stack of this machine, looked at once: a small off-screen device and the program's fonts on
 // it. Empty when the device or the fonts could not be made (the cases then fail on their own).
 const Stack& StackHere()
@@ -334,6 +344,7 @@ const Stack& StackHere()
         if (SUCCEEDED(CreateOffscreenDevice(64, 64, colorTexture))) {
             stack.adapter = AdapterDescription(GraphicsDevice.device.Get());
             stack.renderer = OpenGlRenderer();
+            stack.dxvk = IsDxvkDevice(GraphicsDevice.device.Get());
             if (LoadFonts() >= 0 && FontObjects.courier) stack.overlayFace = Utf8(FontObjects.courier->FaceName());
         }
         CleanD3D11();
@@ -510,19 +521,6 @@ std::string Describe(const BlockDifference& d)
     return text.str();
 }
 
-// The folder of a loaded module's file (the program's own for nullptr), in lower case.
-std::wstring ModuleFolder(HMODULE module)
-{
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    std::wstring folder(path, length);
-    folder.erase(std::min(folder.size(), folder.find_last_of(L'\\')));
-    std::transform(folder.begin(), folder.end(), folder.begin(), [](wchar_t c) {
-        return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    });
-    return folder;
-}
-
 class ScriptedFramePictureTest : public ::testing::TestWithParam<PictureSize> {};
 
 TEST_P(ScriptedFramePictureTest, MatchesTheKeptPictureOnItsStack)
@@ -530,10 +528,7 @@ TEST_P(ScriptedFramePictureTest, MatchesTheKeptPictureOnItsStack)
     const PictureSize size = GetParam();
     const char* d3d = std::getenv("VANTOREL_D3D");
     if (d3d && std::string(d3d) == "dxvk") {
-        const HMODULE d3d11 = GetModuleHandleW(L"d3d11.dll");
-        ASSERT_NE(d3d11, nullptr);
-        ASSERT_EQ(ModuleFolder(d3d11), ModuleFolder(nullptr))
-            << "meant for DXVK, but d3d11.dll is not the one beside the test program";
+        ASSERT_TRUE(StackHere().dxvk) << "meant for DXVK, but the device is not DXVK's: Wine took its own d3d11.dll";
     }
     const char* write = std::getenv("VANTOREL_WRITE_FIXTURES");
     const bool writing = write && std::string(write) == "1";
