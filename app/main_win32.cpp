@@ -191,7 +191,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     bool running = true;
     bool occluded = false;  // the last Present found nothing of the window to be seen
     const int64_t ticksPerSecond = HighResolutionCounterFrequency();
-    LoopWait wait;          // the loop's wait since the last frame
+    LoopWait wait;  // the loop's wait since the last frame
     while (running) {
         // Pacing comes before the drain, so that the frame reads the freshest input there is.
         const int64_t pacedTicks = HoldFrameBack();

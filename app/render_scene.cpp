@@ -35,8 +35,13 @@ struct GroundLine {
 
 // A 2 x 2 grid of 2-unit cells on y = 0, then a post from the origin up to the turning box.
 constexpr GroundLine GroundLines[7] = {
-    {-2, 0, -2, -2, 0, 2}, {0, 0, -2, 0, 0, 2}, {2, 0, -2, 2, 0, 2},  {-2, 0, -2, 2, 0, -2},
-    {-2, 0, 0, 2, 0, 0},   {-2, 0, 2, 2, 0, 2}, {0, 0, 0, 0, 1, 0},
+    {-2, 0, -2, -2, 0, 2},
+    {0, 0, -2, 0, 0, 2},
+    {2, 0, -2, 2, 0, 2},
+    {-2, 0, -2, 2, 0, -2},
+    {-2, 0, 0, 2, 0, 0},
+    {-2, 0, 2, 2, 0, 2},
+    {0, 0, 0, 0, 1, 0},
 };
 
 // A quarter turn per second; past a full turn the angle starts again from 0 (a long frame makes

@@ -34,9 +34,9 @@ struct CpuUsageMonitorRecord {
     uint64_t previousSystemUser = 0;
     uint64_t previousProcessKernel = 0;
     uint64_t previousProcessUser = 0;
-    int16_t lastMeasured = -1;          // unclamped; -1 until a measurement produced a value
-    uint64_t lastSampleTick = 0;        // tick count of the last measurement; 0 = never measured
-    std::atomic<int32_t> runCount{0};   // samplers inside the measuring section
+    int16_t lastMeasured = -1;         // unclamped; -1 until a measurement produced a value
+    uint64_t lastSampleTick = 0;       // tick count of the last measurement; 0 = never measured
+    std::atomic<int32_t> runCount{0};  // samplers inside the measuring section
     uint8_t historyLength = CpuHistoryCapacity;
 };
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 struct FrameClockRecord {
-    double previousReading = 0;   // clock() reading of the previous tick, milliseconds
-    double currentReading = 0;    // clock() reading of this tick, milliseconds, moved on by waits
-    double FrameTime = 0;         // this frame's time step in seconds
-    double interval = 1000;       // counting interval in milliseconds, also ms -> s divisor
-    double intervalMark = 0;      // reading at which the current interval began, moved on by waits
+    double previousReading = 0;  // clock() reading of the previous tick, milliseconds
+    double currentReading = 0;   // clock() reading of this tick, milliseconds, moved on by waits
+    double FrameTime = 0;        // this frame's time step in seconds
+    double interval = 1000;      // counting interval in milliseconds, also ms -> s divisor
+    double intervalMark = 0;     // reading at which the current interval began, moved on by waits
     int32_t framesInInterval = 0;
     float framesPerSecond = 0;
     float maxFramesPerSecond = -1;

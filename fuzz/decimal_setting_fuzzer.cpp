@@ -53,11 +53,17 @@ std::string DecimalPrefix(const wchar_t* p)
     std::string out;
     if (*p == L'+' || *p == L'-') out.push_back(static_cast<char>(*p++));
     size_t digits = 0;
-    while (IsDigit(*p)) { out.push_back(static_cast<char>(*p++)); ++digits; }
+    while (IsDigit(*p)) {
+        out.push_back(static_cast<char>(*p++));
+        ++digits;
+    }
     if (*p == L'.') {
         out.push_back('.');
         ++p;
-        while (IsDigit(*p)) { out.push_back(static_cast<char>(*p++)); ++digits; }
+        while (IsDigit(*p)) {
+            out.push_back(static_cast<char>(*p++));
+            ++digits;
+        }
     }
     if (digits == 0) return "";
     if (*p == L'e' || *p == L'E') {

@@ -95,8 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckWindowValues(settings);
 
     int32_t SettingsRecord::*const keys[KeyCount] = {
-        &SettingsRecord::kForward, &SettingsRecord::kBackward, &SettingsRecord::kLeft, &SettingsRecord::kRight,
-        &SettingsRecord::kSprint,  &SettingsRecord::kJump,     &SettingsRecord::kAction,
+        &SettingsRecord::kForward,
+        &SettingsRecord::kBackward,
+        &SettingsRecord::kLeft,
+        &SettingsRecord::kRight,
+        &SettingsRecord::kSprint,
+        &SettingsRecord::kJump,
+        &SettingsRecord::kAction,
     };
     for (int row = 0; row < KeyCount; ++row) Settings.*keys[row] = ReadValue(data, size, 4 + row);
     BindKeyControls();

@@ -38,7 +38,7 @@ constexpr size_t MouseRecordSize = HeaderSize + 24;
 constexpr size_t KeyboardRecordSize = HeaderSize + 16;
 
 constexpr int KeyCount = MouseKeyboardControlCount - FirstKeySlot;
-constexpr uint16_t MouseUpFlags[FirstKeySlot] = {0x0002, 0x0020, 0x0008};    // left, middle, right
+constexpr uint16_t MouseUpFlags[FirstKeySlot] = {0x0002, 0x0020, 0x0008};  // left, middle, right
 constexpr uint16_t MouseDownFlags[FirstKeySlot] = {0x0001, 0x0010, 0x0004};
 constexpr uint16_t WheelFlag = 0x0400;
 constexpr uint32_t KeyDown = 0x0100, KeyUp = 0x0101, SystemKeyUp = 0x0105;
@@ -183,7 +183,8 @@ void CheckInvariants()
 uint16_t ExpectedSideKey(uint16_t vkey, uint16_t makeCode, uint16_t flags)
 {
     const bool e0 = (flags & 0x0002) != 0;
-    if (vkey == 0x10) return makeCode == 0x2A ? 0xA0 : makeCode == 0x36 ? 0xA1 : 0;
+    if (vkey == 0x10) return makeCode == 0x2A ? 0xA0 : makeCode == 0x36 ? 0xA1
+                                                                        : 0;
     if (vkey == 0x11) return e0 ? 0xA3 : 0xA2;
     if (vkey == 0x12) return e0 ? 0xA5 : 0xA4;
     return 0;
@@ -397,8 +398,13 @@ void LoseFocus()
 void Bind(const uint16_t (&codes)[KeyCount])
 {
     int32_t SettingsRecord::*const keys[KeyCount] = {
-        &SettingsRecord::kForward, &SettingsRecord::kBackward, &SettingsRecord::kLeft, &SettingsRecord::kRight,
-        &SettingsRecord::kSprint,  &SettingsRecord::kJump,     &SettingsRecord::kAction,
+        &SettingsRecord::kForward,
+        &SettingsRecord::kBackward,
+        &SettingsRecord::kLeft,
+        &SettingsRecord::kRight,
+        &SettingsRecord::kSprint,
+        &SettingsRecord::kJump,
+        &SettingsRecord::kAction,
     };
     for (int row = 0; row < KeyCount; ++row) Settings.*keys[row] = codes[row];
     BindKeyControls();

@@ -8,12 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class SharedBuffer : uint8_t { Vertex, Index, Constant };
+enum class SharedBuffer : uint8_t { Vertex,
+                                    Index,
+                                    Constant };
 
 // Values are the Direct3D primitive topology numbers.
-enum class Topology : uint8_t { LineList = 2, TriangleList = 4 };
+enum class Topology : uint8_t { LineList = 2,
+                                TriangleList = 4 };
 
-enum class ShaderProgramId : uint8_t { Main, Test, Plain };
+enum class ShaderProgramId : uint8_t { Main,
+                                       Test,
+                                       Plain };
 
 // Room for one line of text, its terminating zero included.
 inline constexpr size_t TextLineLength = 64;

@@ -93,10 +93,14 @@ void DrawBox(DrawList& list, float halfX, float halfY, float halfZ, const Matrix
 {
     const float x = halfX, y = halfY, z = halfZ;
     const ColorVertex vertices[8] = {
-        MakeVertex(-x, -y, -z, color), MakeVertex(x, -y, -z, color),
-        MakeVertex(x, y, -z, color),   MakeVertex(-x, y, -z, color),
-        MakeVertex(-x, -y, z, color),  MakeVertex(x, -y, z, color),
-        MakeVertex(x, y, z, color),    MakeVertex(-x, y, z, color),
+        MakeVertex(-x, -y, -z, color),
+        MakeVertex(x, -y, -z, color),
+        MakeVertex(x, y, -z, color),
+        MakeVertex(-x, y, -z, color),
+        MakeVertex(-x, -y, z, color),
+        MakeVertex(x, -y, z, color),
+        MakeVertex(x, y, z, color),
+        MakeVertex(-x, y, z, color),
     };
     AddTriangles(list, vertices, BoxIndices, world, SceneView, SceneProjection, tint);
 }

@@ -19,8 +19,8 @@
 
 struct RecordedDraw {
     Topology topology = Topology::TriangleList;
-    uint32_t count = 0;      // indices
-    uint32_t start = 0;      // first index
+    uint32_t count = 0;  // indices
+    uint32_t start = 0;  // first index
     int32_t baseVertex = 0;
     ShaderProgramId program = ShaderProgramId::Main;
     bool depthTest = true;
@@ -153,7 +153,7 @@ private:
             if (i >= indices.size()) return nullptr;
             const int64_t v = static_cast<int64_t>(indices[i]) + baseVertex;
             return v >= 0 && v < static_cast<int64_t>(vertices.size()) ? &vertices[size_t(v)]
-                                                                      : nullptr;
+                                                                       : nullptr;
         };
         const uint32_t end = startIndex + indexCount;
         for (uint32_t i = startIndex; i < end;) {

@@ -21,7 +21,7 @@ constexpr float FarPlane = 10000.0f;
 Matrix BuildStartingView()
 {
     return MatrixLookAtLH(VectorSet(0, 0, -1, 0), VectorSet(0, 0, 0, 0),
-                            VectorSet(0, 1, 0, 0));
+                          VectorSet(0, 1, 0, 0));
 }
 
 }  // namespace
@@ -35,5 +35,5 @@ void BuildSceneMatrices(int32_t windowWidth, int32_t windowHeight, float aspectR
     SceneProjection = MatrixPerspectiveFovLH(FieldOfViewY, aspectRatio, NearPlane, FarPlane);
     // One unit per pixel, origin at the window centre.
     ScreenProjection = MatrixOrthographicLH(static_cast<float>(windowWidth),
-                                              static_cast<float>(windowHeight), NearPlane, FarPlane);
+                                            static_cast<float>(windowHeight), NearPlane, FarPlane);
 }

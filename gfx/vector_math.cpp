@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float OneOverTwoPi = 0.159154937f;   // bits 0x3E22F983
-constexpr float TwoPi = 6.28318548f;           // bits 0x40C90FDB
+constexpr float OneOverTwoPi = 0.159154937f;  // bits 0x3E22F983
+constexpr float TwoPi = 6.28318548f;          // bits 0x40C90FDB
 constexpr float Pi = 3.14159274f;
 constexpr float HalfPi = 1.57079637f;
 
@@ -63,11 +63,20 @@ void ScalarSinCos(float* sine, float* cosine, float angle)
     const float t = y * y;
     if (sine) {
         *sine = (((((-2.3889859e-08f * t + 2.7525562e-06f) * t - 0.00019840874f) * t +
-                   0.0083333310f) * t - 0.16666667f) * t + 1.0f) * y;
+                   0.0083333310f) *
+                      t -
+                  0.16666667f) *
+                     t +
+                 1.0f) *
+                y;
     }
     if (cosine) {
         const float p = ((((-2.6051615e-07f * t + 2.4760495e-05f) * t - 0.0013888378f) * t +
-                          0.041666638f) * t - 0.5f) * t + 1.0f;
+                          0.041666638f) *
+                             t -
+                         0.5f) *
+                            t +
+                        1.0f;
         *cosine = sign * p;
     }
 }

@@ -38,8 +38,8 @@ struct PanelShape {
     static const ColorVertex vertices[VertexCount];
     // Both sub-shapes wind clockwise with +y up, the front-facing winding.
     static constexpr uint32_t indices[IndexCount] = {
-        0, 2, 1, 0, 3, 2,                                                // unit quad
-        4, 5, 6, 4, 6, 7, 4, 7, 8, 4, 8, 11, 11, 8, 9, 11, 9, 10,        // controller silhouette
+        0, 2, 1, 0, 3, 2,                                          // unit quad
+        4, 5, 6, 4, 6, 7, 4, 7, 8, 4, 8, 11, 11, 8, 9, 11, 9, 10,  // controller silhouette
     };
 
     static constexpr PanelSubShapeRange Range(PanelSubShape shape)

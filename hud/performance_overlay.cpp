@@ -63,8 +63,8 @@ constexpr uint32_t TextFlags = 0;
 
 struct MemoryFigures {
     uint64_t workingSetBytes = 0;
-    bool queried = false;      // whether the counters have been asked for since the start
-    double queriedAt = 0;      // frame-clock reading of the last query, milliseconds
+    bool queried = false;  // whether the counters have been asked for since the start
+    double queriedAt = 0;  // frame-clock reading of the last query, milliseconds
 };
 // The last successful reading; a failed query leaves it as it is.
 MemoryFigures Memory;

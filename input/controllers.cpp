@@ -20,13 +20,13 @@ ReadPadStateFunction ReadPadState = ReadXInputPadState;
 
 namespace {
 
-constexpr uint32_t ReadSucceeded = 0;        // ERROR_SUCCESS
+constexpr uint32_t ReadSucceeded = 0;  // ERROR_SUCCESS
 // A read of an index without a controller is slow (Microsoft's XInput guide advises against
 // asking empty indices all the time), and a pad streaming reports asks every index hundreds of
 // times a second: an index that did not answer is asked again after this long.
 constexpr uint32_t EmptyIndexRetryMilliseconds = 1000;
 constexpr float ThumbScale = 1.0f / 32768.0f;  // signed 16-bit thumb value to [-1, 1)
-constexpr float StickDeadZone = 0.25f;       // of full deflection, on the stick's magnitude
+constexpr float StickDeadZone = 0.25f;         // of full deflection, on the stick's magnitude
 constexpr float RescaleSpan = 1.0f - StickDeadZone;
 constexpr float MagnitudeLimit = 1.0f;
 

@@ -6,16 +6,21 @@
 #include <cstdint>
 #include <string>
 
-enum class ControlState : uint8_t { Idle = 0, Pressed = 1, Held = 2, Released = 3 };
-enum class ControlDevice : uint8_t { Keyboard = 0, Mouse = 1, Controller = 2 };
+enum class ControlState : uint8_t { Idle = 0,
+                                    Pressed = 1,
+                                    Held = 2,
+                                    Released = 3 };
+enum class ControlDevice : uint8_t { Keyboard = 0,
+                                     Mouse = 1,
+                                     Controller = 2 };
 
 struct InputControl {
     ControlState state = ControlState::Idle;
     ControlDevice device = ControlDevice::Keyboard;
     int32_t pressTime = -1;  // clock() at the last press; -1 while not down
     std::string name;
-    uint16_t code = 0;       // key code, mouse "up" flag or controller button mask
-    uint16_t downFlag = 0;   // mouse buttons only: the "down" flag
+    uint16_t code = 0;      // key code, mouse "up" flag or controller button mask
+    uint16_t downFlag = 0;  // mouse buttons only: the "down" flag
 };
 
 // Down in every state but Idle: from the frame of its press to the frame of its release.

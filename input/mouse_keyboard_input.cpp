@@ -12,12 +12,12 @@ constexpr uint16_t MouseWheelFlag = 0x0400;  // RI_MOUSE_WHEEL
 
 // Tablets, remote-desktop sessions and virtual machines with pointer integration report where the
 // pointer is, 0..65535 across the primary screen or, with the second flag, the virtual desktop.
-constexpr uint16_t MoveAbsoluteFlag = 0x0001;   // MOUSE_MOVE_ABSOLUTE
+constexpr uint16_t MoveAbsoluteFlag = 0x0001;    // MOUSE_MOVE_ABSOLUTE
 constexpr uint16_t VirtualDesktopFlag = 0x0002;  // MOUSE_VIRTUAL_DESKTOP
 constexpr double AbsoluteCoordinateRange = 65535.0;
 
-constexpr uint32_t KeyDownMessage = 0x0100;     // WM_KEYDOWN
-constexpr uint32_t KeyUpMessage = 0x0101;       // WM_KEYUP
+constexpr uint32_t KeyDownMessage = 0x0100;  // WM_KEYDOWN
+constexpr uint32_t KeyUpMessage = 0x0101;    // WM_KEYUP
 // A key let go while Alt is down reports this instead of WM_KEYUP; ignoring it would leave the
 // binding down until the key is pressed and released again. (WM_SYSKEYDOWN, 0x0104, still
 // changes nothing.)

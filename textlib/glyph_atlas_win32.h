@@ -48,7 +48,7 @@ public:
 
     int32_t width = 0;
     int32_t height = 0;
-    std::wstring selectedFace;  // the face GDI drew the glyphs with: the family or its stand-in
+    std::wstring selectedFace;      // the face GDI drew the glyphs with: the family or its stand-in
     std::vector<uint8_t> coverage;  // width x height texels, row after row
     std::array<AtlasFace, AtlasPixelSizes.size()> faces{};
 };

@@ -59,7 +59,7 @@ struct FrameTimingRecord {
     bool active = false;
     int64_t ticksPerSecond = 0;
     int64_t runLimitTicks = -1;  // the run's length; -1: no limit (0 is reached by the first frame)
-    uint64_t frames = 0;        // frames whose Present has ended
+    uint64_t frames = 0;         // frames whose Present has ended
     int64_t firstWorkStart = 0;
     int64_t workStart = 0;
     int64_t presentStart = 0;
@@ -118,7 +118,10 @@ bool CloseFrameLog();
 
 // A failed step of writing a file: which step failed first, and the C library's error number
 // after it (0 when it left none).
-enum class FileStep : uint8_t { None, Write, Flush, Close };
+enum class FileStep : uint8_t { None,
+                                Write,
+                                Flush,
+                                Close };
 struct FileFailure {
     FileStep step = FileStep::None;
     int error = 0;

@@ -24,9 +24,9 @@ struct FramePacingRecord {
     int64_t ticksPerSecond = 0;
     int32_t maxFrameRate = 0;  // frames a second; 0: no cap
     bool lowLatency = false;
-    int64_t base = 0;          // counter reading the schedule counts from
+    int64_t base = 0;  // counter reading the schedule counts from
     int64_t framesSinceBase = 0;
-    bool scheduled = false;    // a frame has started under the cap
+    bool scheduled = false;  // a frame has started under the cap
 };
 
 extern FramePacingRecord FramePacing;

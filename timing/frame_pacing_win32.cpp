@@ -22,8 +22,8 @@ namespace {
 
 struct PacingDeviceRecord {
     ComPtr<ID3D11DeviceContext> context;  // the program's immediate context, handed in
-    ComPtr<ID3D11Query> frameDone;  // ended after every Present
-    bool frameSubmitted = false;    // frameDone has been ended at least once
+    ComPtr<ID3D11Query> frameDone;        // ended after every Present
+    bool frameSubmitted = false;          // frameDone has been ended at least once
     HANDLE timer = nullptr;
     bool raisedTimerResolution = false;  // timeBeginPeriod(1) is in force
     int64_t ticksPerSecond = 0;

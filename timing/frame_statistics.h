@@ -27,15 +27,15 @@
 
 struct FrameSummary {
     uint64_t frames = 0;
-    double seconds = 0;              // sum of the frame times
+    double seconds = 0;  // sum of the frame times
     double meanFramesPerSecond = 0;
     double onePercentLowFramesPerSecond = 0;
-    double frameTimeP99 = 0;         // ms
+    double frameTimeP99 = 0;  // ms
     uint64_t framesWithInput = 0;
-    double latencyMedian = 0;        // ms; 0 when no frame had input
-    double latencyP99 = 0;           // ms
-    uint64_t refusedFrames = 0;      // frames that did not fit the draw list and drew nothing
-    uint64_t unwrittenRows = 0;      // frames whose log row found no room in the queue (counted above)
+    double latencyMedian = 0;    // ms; 0 when no frame had input
+    double latencyP99 = 0;       // ms
+    uint64_t refusedFrames = 0;  // frames that did not fit the draw list and drew nothing
+    uint64_t unwrittenRows = 0;  // frames whose log row found no room in the queue (counted above)
 };
 
 // Counts of millisecond values in fixed bins: 1 microsecond wide below 0.128 ms, then 128 bins

@@ -1,7 +1,6 @@
 // The frame log's summary as text (see frame_summary.h). Portable.
 #include "timing/frame_summary.h"
 
-
 std::string FormatFrameSummary(const FrameSummary& s)
 {
     char text[400];

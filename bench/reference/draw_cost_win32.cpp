@@ -87,8 +87,17 @@ std::vector<QuadVertex> AllVertices;
 std::vector<uint32_t> AllIndices;
 
 enum class Variant {
-    Clear, Draws, MapVertices, MapIndices, MapConstants, ThreeMapsPerDraw, OneMap, OneDraw,
-    FrameDiscard, FrameRing, FrameUpdate
+    Clear,
+    Draws,
+    MapVertices,
+    MapIndices,
+    MapConstants,
+    ThreeMapsPerDraw,
+    OneMap,
+    OneDraw,
+    FrameDiscard,
+    FrameRing,
+    FrameUpdate
 };
 Variant Current = Variant::Clear;
 
@@ -97,11 +106,16 @@ struct VariantName {
     const char* name;
 };
 constexpr VariantName Variants[] = {
-    {Variant::Clear, "clear"},           {Variant::Draws, "draws"},
-    {Variant::MapVertices, "map-vertices"}, {Variant::MapIndices, "map-indices"},
-    {Variant::MapConstants, "map-constants"}, {Variant::ThreeMapsPerDraw, "maps-3"},
-    {Variant::OneMap, "one-map"},        {Variant::OneDraw, "one-draw"},
-    {Variant::FrameDiscard, "frame-discard"}, {Variant::FrameRing, "frame-ring"},
+    {Variant::Clear, "clear"},
+    {Variant::Draws, "draws"},
+    {Variant::MapVertices, "map-vertices"},
+    {Variant::MapIndices, "map-indices"},
+    {Variant::MapConstants, "map-constants"},
+    {Variant::ThreeMapsPerDraw, "maps-3"},
+    {Variant::OneMap, "one-map"},
+    {Variant::OneDraw, "one-draw"},
+    {Variant::FrameDiscard, "frame-discard"},
+    {Variant::FrameRing, "frame-ring"},
     {Variant::FrameUpdate, "frame-update"},
 };
 constexpr UINT RingFrames = 4;

@@ -84,7 +84,8 @@ FrameRateOptions ReadFrameRateOptions()
             ++i;
         } else {
             std::fprintf(stderr, "ignored argument %d: expected --seconds S, --warmup W, --out PATH "
-                                 "or --draws N\n", i);
+                                 "or --draws N\n",
+                         i);
         }
     }
     LocalFree(arguments);

@@ -9,9 +9,9 @@
 #include <string>
 
 struct FrameRateOptions {
-    double warmupSeconds = 2.0;   // frames drawn before counting starts
-    double seconds = 10.0;        // span of wall time in which frames are counted
-    std::wstring outputPath;      // empty: standard output only
+    double warmupSeconds = 2.0;  // frames drawn before counting starts
+    double seconds = 10.0;       // span of wall time in which frames are counted
+    std::wstring outputPath;     // empty: standard output only
     // Draw-cost benchmark only: draws per frame (0: its default).
     double draws = 0;
 };
@@ -36,9 +36,9 @@ struct FrameRateResult {
     // (the figure its console line shows), for a comparison by the same counting rule.
     double programClockFramesPerSecond = 0;
     int programClockIntervals = 0;
-    double slowestSecond = 0;     // lowest count of any whole second of the measurement
-    double fastestSecond = 0;     // highest count of any whole second of the measurement
-    bool quitEarly = false;       // the window asked to quit before the span was over
+    double slowestSecond = 0;  // lowest count of any whole second of the measurement
+    double fastestSecond = 0;  // highest count of any whole second of the measurement
+    bool quitEarly = false;    // the window asked to quit before the span was over
 };
 
 // Runs frame() until the warm-up and the measured span are over or a quit message arrives.

@@ -72,9 +72,12 @@ TEST_F(RenderSceneTest, SceneWithDepthThenScreenLayerWithoutIt)
     // The whole frame: three uploads, then one draw per run of elements with one state, in the
     // painter's order, and the overlay's five text lines last.
     const std::vector<std::string> states = {
-        "BindShapeState Test TriangleList on",  "BindShapeState Test LineList on",
-        "BindShapeState Test TriangleList on",  "BindShapeState Plain TriangleList off",
-        "BindShapeState Plain LineList off",    "BindShapeState Plain TriangleList off",
+        "BindShapeState Test TriangleList on",
+        "BindShapeState Test LineList on",
+        "BindShapeState Test TriangleList on",
+        "BindShapeState Plain TriangleList off",
+        "BindShapeState Plain LineList off",
+        "BindShapeState Plain TriangleList off",
     };
     ASSERT_EQ(recorder.calls.size(), 3 + 2 * states.size() + 1);
     EXPECT_EQ(recorder.calls[0].rfind("Upload Vertex ", 0), 0u);
@@ -116,7 +119,7 @@ TEST_F(RenderSceneTest, TurningBoxStandsOneUnitUpAndTurnsWithTheSpinAngle)
     EXPECT_EQ(v[0].g, 1.0f);
     const DrawConstants k = ReadConstants(box);
     ExpectSameMatrix(k.world, MatrixMultiply(MatrixTranslation(0, 1, 0),
-                                               MatrixRotationY(SpinAngle)));
+                                             MatrixRotationY(SpinAngle)));
     ExpectSameMatrix(k.view, SceneView);
     ExpectSameMatrix(k.projection, SceneProjection);
     EXPECT_EQ(k.tint.x, 1.0f);
@@ -132,8 +135,13 @@ TEST_F(RenderSceneTest, SevenBlackGroundLines)
     Render(0.0);
 
     const float ends[7][6] = {
-        {-2, 0, -2, -2, 0, 2}, {0, 0, -2, 0, 0, 2}, {2, 0, -2, 2, 0, 2}, {-2, 0, -2, 2, 0, -2},
-        {-2, 0, 0, 2, 0, 0},   {-2, 0, 2, 2, 0, 2}, {0, 0, 0, 0, 1, 0},
+        {-2, 0, -2, -2, 0, 2},
+        {0, 0, -2, 0, 0, 2},
+        {2, 0, -2, 2, 0, 2},
+        {-2, 0, -2, 2, 0, -2},
+        {-2, 0, 0, 2, 0, 0},
+        {-2, 0, 2, 2, 0, 2},
+        {0, 0, 0, 0, 1, 0},
     };
     for (int i = 0; i < 7; ++i) {
         const RecordedDraw& line = recorder.draws.at(1 + static_cast<size_t>(i));

@@ -52,7 +52,12 @@ TEST(ParseDecimalSettingTest, ReadsTheLongestLeadingDecimalNumber)
         const wchar_t* text;
         float expected;
     } cases[] = {
-        {L".5", 0.5f}, {L"2,5", 2.0f}, {L"  1.25x", 1.25f}, {L"-3", -3.0f}, {L"abc", 0.0f}, {L"", 0.0f},
+        {L".5", 0.5f},
+        {L"2,5", 2.0f},
+        {L"  1.25x", 1.25f},
+        {L"-3", -3.0f},
+        {L"abc", 0.0f},
+        {L"", 0.0f},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseDecimalSetting(c.text), c.expected) << c.text;
 }

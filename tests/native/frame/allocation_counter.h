@@ -8,10 +8,10 @@
 #include <cstdint>
 
 struct AllocationTally {
-    uint64_t newCalls = 0;      // operator new, every form
+    uint64_t newCalls = 0;  // operator new, every form
     uint64_t newBytes = 0;
-    uint64_t mallocCalls = 0;   // every allocation the allocator saw, new's included
-    bool mallocCounted = false; // false where the allocator offers no hook
+    uint64_t mallocCalls = 0;    // every allocation the allocator saw, new's included
+    bool mallocCounted = false;  // false where the allocator offers no hook
 };
 
 // Starts counting from zero.

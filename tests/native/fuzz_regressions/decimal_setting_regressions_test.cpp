@@ -17,10 +17,10 @@ TEST(DecimalSettingRegressionTest, ValuesNearTheFloatLimitRoundToTheNearestFloat
         const wchar_t* text;
         float expected;
     } cases[] = {
-        {L"3.4028235e38", FLT_MAX},       // shortest text of FLT_MAX
-        {L"3.40282347e+38", FLT_MAX},     // FLT_MAX printed with nine digits
+        {L"3.4028235e38", FLT_MAX},    // shortest text of FLT_MAX
+        {L"3.40282347e+38", FLT_MAX},  // FLT_MAX printed with nine digits
         {L"-3.4028235e38", -FLT_MAX},
-        {L"3.4028236e38", INFINITY},      // past the halfway point
+        {L"3.4028236e38", INFINITY},  // past the halfway point
         {L"-3.40282357e38", -INFINITY},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseDecimalSetting(c.text), c.expected) << c.text;

@@ -221,10 +221,10 @@ void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class DrawListWriteFailure : public DrawListTest, public testing::WithParamInterface<WriteFailureCase> {};
 
-constexpr int32_t VertexFailed = static_cast<int32_t>(0x887A0005u);  // DXGI_ERROR_DEVICE_REMOVED
-constexpr int32_t IndexFailed = static_cast<int32_t>(0x80004005u);   // E_FAIL
+constexpr int32_t VertexFailed = static_cast<int32_t>(0x887A0005u);    // DXGI_ERROR_DEVICE_REMOVED
+constexpr int32_t IndexFailed = static_cast<int32_t>(0x80004005u);     // E_FAIL
 constexpr int32_t ConstantFailed = static_cast<int32_t>(0x8007000Eu);  // E_OUTOFMEMORY
-constexpr int32_t TextFailed = static_cast<int32_t>(0x887A0001u);    // DXGI_ERROR_INVALID_CALL
+constexpr int32_t TextFailed = static_cast<int32_t>(0x887A0001u);      // DXGI_ERROR_INVALID_CALL
 
 TEST_P(DrawListWriteFailure, SkipsOnlyTheDrawsThatNeedTheFailedBuffer)
 {
@@ -255,8 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteFailureCase{"Index", {0, IndexFailed, 0, 0}, IndexFailed, false, true},
                     WriteFailureCase{"Constant", {0, 0, ConstantFailed, 0}, ConstantFailed, false, true},
                     WriteFailureCase{"Text", {0, 0, 0, TextFailed}, TextFailed, true, false},
-                    WriteFailureCase{"AllFour", {VertexFailed, IndexFailed, ConstantFailed, TextFailed},
-                                     VertexFailed, false, false}),
+                    WriteFailureCase{"AllFour", {VertexFailed, IndexFailed, ConstantFailed, TextFailed}, VertexFailed, false, false}),
     [](const testing::TestParamInfo<WriteFailureCase>& info) { return info.param.name; });
 
 TEST_F(DrawListTest, LongTextIsCutToTheLineLength)

@@ -165,10 +165,10 @@ TEST_F(PrimitivesTest, OutlineRectEdgesStraddleTheRectangle)
     Submit();
 
     const Segment expected[4] = {
-        {9.5f, 20, 110.5f, 20},   // bottom, lengthened at both ends
-        {110, 20.5f, 110, 69.5f}, // right, shortened at both ends
-        {110.5f, 70, 9.5f, 70},   // top
-        {10, 69.5f, 10, 20.5f},   // left
+        {9.5f, 20, 110.5f, 20},    // bottom, lengthened at both ends
+        {110, 20.5f, 110, 69.5f},  // right, shortened at both ends
+        {110.5f, 70, 9.5f, 70},    // top
+        {10, 69.5f, 10, 20.5f},    // left
     };
     ASSERT_EQ(recorder.draws.size(), 4u);
     for (int e = 0; e < 4; ++e) {
@@ -248,8 +248,7 @@ TEST_F(PrimitivesTest, BoxVerticesAndIndices)
     ASSERT_EQ(draw.vertices.size(), 224u);
     ASSERT_EQ(draw.indices.size(), 144u);
 
-    const float corners[8][3] = {{-0.5f, -1, -2}, {0.5f, -1, -2}, {0.5f, 1, -2}, {-0.5f, 1, -2},
-                                 {-0.5f, -1, 2},  {0.5f, -1, 2},  {0.5f, 1, 2},  {-0.5f, 1, 2}};
+    const float corners[8][3] = {{-0.5f, -1, -2}, {0.5f, -1, -2}, {0.5f, 1, -2}, {-0.5f, 1, -2}, {-0.5f, -1, 2}, {0.5f, -1, 2}, {0.5f, 1, 2}, {-0.5f, 1, 2}};
     const std::vector<ColorVertex> v = draw.As<ColorVertex>(draw.vertices);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(v[i].x, corners[i][0]) << i;
@@ -286,8 +285,10 @@ TEST_F(PrimitivesTest, EveryBoxFaceIsClockwiseSeenFromOutside)
         int axis = -1;
         float side = 0;
         for (int a = 0; a < 3; ++a) {
-            const float value = a == 0 ? c[0]->x : a == 1 ? c[0]->y : c[0]->z;
-            const auto coord = [a](const ColorVertex* p) { return a == 0 ? p->x : a == 1 ? p->y : p->z; };
+            const float value = a == 0 ? c[0]->x : a == 1 ? c[0]->y
+                                                          : c[0]->z;
+            const auto coord = [a](const ColorVertex* p) { return a == 0 ? p->x : a == 1 ? p->y
+                                                                                         : p->z; };
             if (coord(c[1]) == value && coord(c[2]) == value) {
                 axis = a;
                 side = value;
@@ -301,7 +302,7 @@ TEST_F(PrimitivesTest, EveryBoxFaceIsClockwiseSeenFromOutside)
         const Vector up = axis == 1 ? VectorSet(0, 0, 1, 0) : VectorSet(0, 1, 0, 0);
         const Matrix toClip =
             MatrixMultiply(MatrixLookAtLH(eye, VectorSet(0, 0, 0, 0), up),
-                             MatrixPerspectiveFovLH(0.7853982f, 1.0f, 0.001f, 100.0f));
+                           MatrixPerspectiveFovLH(0.7853982f, 1.0f, 0.001f, 100.0f));
         Vector s[3];
         for (int i = 0; i < 3; ++i) {
             const Vector q = TransformPoint(c[i]->x, c[i]->y, c[i]->z, toClip);

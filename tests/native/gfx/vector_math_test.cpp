@@ -125,7 +125,7 @@ TEST(Vector3, CrossIsLeftToRightAndDotSumsXyz)
 TEST(MatrixLookToLH, UpParallelToDirectionZeroesTheFirstTwoColumns)
 {
     const Matrix m = MatrixLookToLH(VectorSet(1, 2, 3, 0), VectorSet(0, 2, 0, 0),
-                                        VectorSet(0, 5, 0, 0));
+                                    VectorSet(0, 5, 0, 0));
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(m.r[row].x, 0.0f) << row;
         EXPECT_EQ(m.r[row].y, 0.0f) << row;
@@ -213,8 +213,8 @@ TEST(MatrixMultiply, EqualsTransformingByEachFactorInTurn)
     }
     const Matrix ab = MatrixMultiply(a, b);
     const Vector points[] = {VectorSet(1, 0, 0, 0), VectorSet(0, 1, 0, 0),
-                               VectorSet(0, 0, 1, 0), VectorSet(0, 0, 0, 1),
-                               VectorSet(2, -1, 3, 1)};
+                             VectorSet(0, 0, 1, 0), VectorSet(0, 0, 0, 1),
+                             VectorSet(2, -1, 3, 1)};
     for (const Vector& p : points) {
         const Vector once = TransformRow(p, ab);
         const Vector twice = TransformRow(TransformRow(p, a), b);

@@ -165,7 +165,8 @@ TEST_F(PanelTest, ControllerElementsFollowOnlyTheirOwnControls)
         Submit();
         ASSERT_EQ(recorder.draws.size(), ShapeCount + DiscCount);
         for (size_t i = 0; i < ShapeCount; ++i) {
-            const Color expected = i == 0 ? Grey : i == pressed ? Green : White;
+            const Color expected = i == 0 ? Grey : i == pressed ? Green
+                                                                : White;
             EXPECT_TRUE(SameColor(ConstantsOf(recorder.draws[i]).tint, expected))
                 << ShapeElements[pressed].shows << " pressed, element " << ShapeElements[i].shows;
         }

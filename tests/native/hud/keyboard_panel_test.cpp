@@ -58,8 +58,12 @@ struct ControlKey {
 };
 
 const ControlKey ControlKeys[] = {
-    {ForwardSlot, 35, "W"},    {ActionSlot, 36, "E"},     {StrafeLeftSlot, 48, "A"},
-    {BackwardSlot, 49, "S"},   {StrafeRightSlot, 50, "D"}, {SprintSlot, 61, "Shift"},
+    {ForwardSlot, 35, "W"},
+    {ActionSlot, 36, "E"},
+    {StrafeLeftSlot, 48, "A"},
+    {BackwardSlot, 49, "S"},
+    {StrafeRightSlot, 50, "D"},
+    {SprintSlot, 61, "Shift"},
     {JumpSlot, 78, "Space"},
 };
 
@@ -90,7 +94,8 @@ TEST_F(PanelTest, KeyboardTintsEachControlKeyByItsOwnControlOnly)
         Submit();
         ASSERT_EQ(recorder.draws.size(), 86u);
         for (size_t i = 0; i < recorder.draws.size(); ++i) {
-            const Color expected = i == key.element ? Blue : IsControlKey(i) ? White : Grey;
+            const Color expected = i == key.element ? Blue : IsControlKey(i) ? White
+                                                                             : Grey;
             EXPECT_TRUE(SameColor(ConstantsOf(recorder.draws[i]).tint, expected))
                 << key.name << " held, element " << i;
         }

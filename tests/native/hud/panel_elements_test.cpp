@@ -18,11 +18,11 @@ struct StateColorCase {
 TEST(ControlStateColorTest, EveryStateValueHasItsColour)
 {
     const StateColorCase cases[] = {
-        {0, {1, 1, 1, 1}},    // Idle
-        {1, {0, 1, 0, 1}},    // Pressed
-        {2, {0, 0, 1, 1}},    // Held
-        {3, {1, 0, 0, 1}},    // Released
-        {4, {1, 1, 1, 1}},    // not a state: white
+        {0, {1, 1, 1, 1}},  // Idle
+        {1, {0, 1, 0, 1}},  // Pressed
+        {2, {0, 0, 1, 1}},  // Held
+        {3, {1, 0, 0, 1}},  // Released
+        {4, {1, 1, 1, 1}},  // not a state: white
         {200, {1, 1, 1, 1}},
         {255, {1, 1, 1, 1}},
     };

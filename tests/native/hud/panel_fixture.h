@@ -36,11 +36,11 @@ protected:
 // Pixel coordinates from the layout are decimal; the float arithmetic lands within this.
 constexpr float PixelTolerance = 1e-3f;
 
-#define EXPECT_BOUNDS_NEAR(actual, xFrom_, xTo_, yFrom_, yTo_)          \
-    do {                                                                \
-        const PixelBounds b_ = (actual);                                \
-        EXPECT_NEAR(b_.xFrom, (xFrom_), PixelTolerance) << "x from";    \
-        EXPECT_NEAR(b_.xTo, (xTo_), PixelTolerance) << "x to";          \
-        EXPECT_NEAR(b_.yFrom, (yFrom_), PixelTolerance) << "y from";    \
-        EXPECT_NEAR(b_.yTo, (yTo_), PixelTolerance) << "y to";          \
+#define EXPECT_BOUNDS_NEAR(actual, xFrom_, xTo_, yFrom_, yTo_)       \
+    do {                                                             \
+        const PixelBounds b_ = (actual);                             \
+        EXPECT_NEAR(b_.xFrom, (xFrom_), PixelTolerance) << "x from"; \
+        EXPECT_NEAR(b_.xTo, (xTo_), PixelTolerance) << "x to";       \
+        EXPECT_NEAR(b_.yFrom, (yFrom_), PixelTolerance) << "y from"; \
+        EXPECT_NEAR(b_.yTo, (yTo_), PixelTolerance) << "y to";       \
     } while (0)

@@ -3,7 +3,9 @@
 
 namespace {
 
-enum class Event { Press, Release, Advance };
+enum class Event { Press,
+                   Release,
+                   Advance };
 
 struct Transition {
     ControlState before;

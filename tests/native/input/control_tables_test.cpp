@@ -32,11 +32,21 @@ struct ControllerRow {
 };
 
 const ControllerRow ControllerTable[ControllerControlCount] = {
-    {"Left Trigger/L2", 0},      {"Right Trigger/R2", 0},   {"Left Bumper/L1", 0x0100},
-    {"Right Bumper/R1", 0x0200}, {"Left Stick/L3", 0x0040}, {"Right Stick/R3", 0x0080},
-    {"A/Cross", 0x1000},         {"B/Circle", 0x2000},      {"X/Square", 0x4000},
-    {"Y/Triangle", 0x8000},      {"D-Pad Up", 0x0001},      {"D-Pad Down", 0x0002},
-    {"D-Pad Left", 0x0004},      {"D-Pad Right", 0x0008},   {"Start", 0x0010},
+    {"Left Trigger/L2", 0},
+    {"Right Trigger/R2", 0},
+    {"Left Bumper/L1", 0x0100},
+    {"Right Bumper/R1", 0x0200},
+    {"Left Stick/L3", 0x0040},
+    {"Right Stick/R3", 0x0080},
+    {"A/Cross", 0x1000},
+    {"B/Circle", 0x2000},
+    {"X/Square", 0x4000},
+    {"Y/Triangle", 0x8000},
+    {"D-Pad Up", 0x0001},
+    {"D-Pad Down", 0x0002},
+    {"D-Pad Left", 0x0004},
+    {"D-Pad Right", 0x0008},
+    {"Start", 0x0010},
     {"Back/Select", 0x0020},
 };
 

@@ -29,9 +29,9 @@ TEST_F(ControllerTest, DeadZoneValues)
         float expectedX, expectedY;
     };
     const Case cases[] = {
-        {0, 8192, 0.0f, 0.0f},                          // magnitude exactly 0.25: not above
-        {0, 8193, 0.0f, FloatFromBits(0x372AB000)},     // just above: about 1.0e-5
-        {0, 16384, 0.0f, 1.0f / 6.0f},                  // (0.5 - 0.25) / 0.75 * 0.5
+        {0, 8192, 0.0f, 0.0f},                       // magnitude exactly 0.25: not above
+        {0, 8193, 0.0f, FloatFromBits(0x372AB000)},  // just above: about 1.0e-5
+        {0, 16384, 0.0f, 1.0f / 6.0f},               // (0.5 - 0.25) / 0.75 * 0.5
         // Magnitude limited to 1 before rescaling, so s is 1 and each axis keeps its component 0.99997.
         {32767, 32767, 32767.0f / 32768.0f, 32767.0f / 32768.0f},
         {-32768, 0, -1.0f, 0.0f},

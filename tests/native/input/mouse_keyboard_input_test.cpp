@@ -87,23 +87,45 @@ TEST_F(MouseInputTest, AbsoluteRecordsMoveByTheirChangeInPixels)
     const Case cases[] = {
         {"the first absolute record after start-up moves nothing", {{Absolute, 32768, 32768}}, 0, 0, 0, 0},
         // 32768 of 65535 is 960.01 of 1920 pixels and 540.01 of 1080: truncated, 960 and 540.
-        {"a sequence moves by each change", {{Absolute, 0, 0}, {Absolute, 32768, 32768}, {Absolute, 65535, 65535}},
-         1920, 1080, 960, 540},
+        {"a sequence moves by each change", {{Absolute, 0, 0}, {Absolute, 32768, 32768}, {Absolute, 65535, 65535}}, 1920, 1080, 960, 540},
         {"back and forth", {{Absolute, 32768, 0}, {Absolute, 0, 6554}, {Absolute, 32768, 0}}, 0, 0, 960, -108},
         {"the virtual-desktop flag spreads the range over the desktop",
-         {{Absolute | VirtualDesktop, 0, 0}, {Absolute | VirtualDesktop, 32768, 65535}}, 1920, 1080, 1920, 1080},
+         {{Absolute | VirtualDesktop, 0, 0}, {Absolute | VirtualDesktop, 32768, 65535}},
+         1920,
+         1080,
+         1920,
+         1080},
         {"a switch between screen and desktop starts afresh",
          {{Absolute, 0, 0}, {Absolute | VirtualDesktop, 65535, 65535}, {Absolute | VirtualDesktop, 65535, 0}},
-         0, -1080, 0, -1080},
+         0,
+         -1080,
+         0,
+         -1080},
         {"a relative record counts as now and makes the next absolute one start afresh",
          {{Absolute, 0, 0}, {Relative, 5, -3}, {Absolute, 65535, 65535}, {Absolute, 32768, 65535}},
-         5 - 960, -3, -960, 0},
+         5 - 960,
+         -3,
+         -960,
+         0},
         {"an unmoved absolute record keeps the frame's motion",
-         {{Absolute, 0, 0}, {Absolute, 6554, 0}, {Absolute, 6554, 0}}, 192, 0, 192, 0},
+         {{Absolute, 0, 0}, {Absolute, 6554, 0}, {Absolute, 6554, 0}},
+         192,
+         0,
+         192,
+         0},
         {"losing or regaining the focus starts afresh",
-         {{Absolute, 0, 0}, {Forget, 0, 0}, {Absolute, 65535, 65535}, {Absolute, 65535, 0}}, 0, -1080, 0, -1080},
+         {{Absolute, 0, 0}, {Forget, 0, 0}, {Absolute, 65535, 65535}, {Absolute, 65535, 0}},
+         0,
+         -1080,
+         0,
+         -1080},
         {"no screen size from the platform: no motion",
-         {{Absolute, 0, 0}, {Absolute, 65535, 65535}}, 0, 0, 0, 0, AbsoluteMouseSpan{}},
+         {{Absolute, 0, 0}, {Absolute, 65535, 65535}},
+         0,
+         0,
+         0,
+         0,
+         AbsoluteMouseSpan{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,9 +266,9 @@ TEST_F(KeyboardInputTest, RepeatsRenewAPressAndLeaveAHeldKeyAlone)
 
 TEST_F(KeyboardInputTest, UnboundKeysAndOtherMessagesChangeNothing)
 {
-    Feed(Keyboard(0x58, KeyDown));        // X: not bound
-    Feed(Keyboard(KeyW, SysKeyDown));     // W while Alt is down
-    Feed(Keyboard(KeyW, 0x0102));         // any other message value
+    Feed(Keyboard(0x58, KeyDown));     // X: not bound
+    Feed(Keyboard(KeyW, SysKeyDown));  // W while Alt is down
+    Feed(Keyboard(KeyW, 0x0102));      // any other message value
     for (int slot = 0; slot < MouseKeyboardControlCount; ++slot)
         EXPECT_EQ(StateOf(slot), ControlState::Idle) << "slot " << slot;
 }
@@ -273,27 +295,27 @@ TEST_F(KeyboardInputTest, SideSpecificBindingsMatchTheSharedModifierCode)
         bool matches;
     };
     const Case cases[] = {
-        {0xA0, 0x10, 0x2A, 0, true},    // left Shift binding, left Shift
-        {0xA0, 0x10, 0x36, 0, false},   // left Shift binding, right Shift
-        {0xA1, 0x10, 0x36, 0, true},    // right Shift binding, right Shift
-        {0xA0, 0x10, 0x00, 0, false},   // a Shift record whose scan code names no side
-        {0x10, 0x10, 0x2A, 0, true},    // a binding to either Shift still matches both
+        {0xA0, 0x10, 0x2A, 0, true},   // left Shift binding, left Shift
+        {0xA0, 0x10, 0x36, 0, false},  // left Shift binding, right Shift
+        {0xA1, 0x10, 0x36, 0, true},   // right Shift binding, right Shift
+        {0xA0, 0x10, 0x00, 0, false},  // a Shift record whose scan code names no side
+        {0x10, 0x10, 0x2A, 0, true},   // a binding to either Shift still matches both
         {0x10, 0x10, 0x36, 0, true},
-        {0x11, 0x11, 0x1D, 0, true},    // so do bindings to either Ctrl and either Alt
+        {0x11, 0x11, 0x1D, 0, true},  // so do bindings to either Ctrl and either Alt
         {0x11, 0x11, 0x1D, E0, true},
         {0x12, 0x12, 0x38, 0, true},
         {0x12, 0x12, 0x38, E0, true},
-        {0xA2, 0x11, 0x1D, 0, true},    // left Ctrl
-        {0xA3, 0x11, 0x1D, E0, true},   // right Ctrl
+        {0xA2, 0x11, 0x1D, 0, true},   // left Ctrl
+        {0xA3, 0x11, 0x1D, E0, true},  // right Ctrl
         {0xA2, 0x11, 0x1D, E0, false},
-        {0xA4, 0x12, 0x38, 0, true},    // left Alt
-        {0xA5, 0x12, 0x38, E0, true},   // right Alt
+        {0xA4, 0x12, 0x38, 0, true},   // left Alt
+        {0xA5, 0x12, 0x38, E0, true},  // right Alt
         {0xA5, 0x12, 0x38, 0, false},
-        {0xA0, 0xA0, 0x2A, 0, true},    // a record already naming the side compares exactly
-        {0xA2, 0x10, 0x2A, 0, false},   // Shift is not Ctrl
-        {0x57, 0x57, 0x11, E0, true},   // every other key compares exactly
+        {0xA0, 0xA0, 0x2A, 0, true},   // a record already naming the side compares exactly
+        {0xA2, 0x10, 0x2A, 0, false},  // Shift is not Ctrl
+        {0x57, 0x57, 0x11, E0, true},  // every other key compares exactly
         {0x57, 0x53, 0x11, 0, false},
-        {0x2A, 0x10, 0x2A, 0, false},   // the scan code itself is no key code
+        {0x2A, 0x10, 0x2A, 0, false},  // the scan code itself is no key code
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "binding " << c.binding << " VKey "

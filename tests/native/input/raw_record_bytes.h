@@ -22,12 +22,12 @@ inline void Put(std::vector<uint8_t>& bytes, size_t offset, uint32_t value, int 
 
 inline std::vector<uint8_t> Header(uint32_t type, size_t size)
 {
-    std::vector<uint8_t> bytes(size, 0xCD);  // filler that no field may pick up
-    Put(bytes, 0, type, 4);                                 // dwType
-    Put(bytes, 4, static_cast<uint32_t>(size), 4);         // dwSize
-    Put(bytes, 8, 0x1234, 4);                               // hDevice, 8 bytes
+    std::vector<uint8_t> bytes(size, 0xCD);         // filler that no field may pick up
+    Put(bytes, 0, type, 4);                         // dwType
+    Put(bytes, 4, static_cast<uint32_t>(size), 4);  // dwSize
+    Put(bytes, 8, 0x1234, 4);                       // hDevice, 8 bytes
     Put(bytes, 12, 0, 4);
-    Put(bytes, 16, 0, 4);                                   // wParam (RIM_INPUT), 8 bytes
+    Put(bytes, 16, 0, 4);  // wParam (RIM_INPUT), 8 bytes
     Put(bytes, 20, 0, 4);
     return bytes;
 }
@@ -36,14 +36,14 @@ inline std::vector<uint8_t> Mouse(uint16_t buttonFlags, uint16_t buttonData, int
                                   uint16_t mouseFlags = 0)
 {
     std::vector<uint8_t> bytes = Header(0, MouseRecordSize);
-    Put(bytes, 24, mouseFlags, 2);                          // usFlags: 0 relative, 1 absolute, 2 virtual desktop
-    Put(bytes, 26, 0, 2);                                   // alignment of the union
-    Put(bytes, 28, buttonFlags, 2);                         // usButtonFlags
-    Put(bytes, 30, buttonData, 2);                          // usButtonData
-    Put(bytes, 32, 0, 4);                                   // ulRawButtons
-    Put(bytes, 36, static_cast<uint32_t>(lastX), 4);        // lLastX
-    Put(bytes, 40, static_cast<uint32_t>(lastY), 4);        // lLastY
-    Put(bytes, 44, 0, 4);                                   // ulExtraInformation
+    Put(bytes, 24, mouseFlags, 2);                    // usFlags: 0 relative, 1 absolute, 2 virtual desktop
+    Put(bytes, 26, 0, 2);                             // alignment of the union
+    Put(bytes, 28, buttonFlags, 2);                   // usButtonFlags
+    Put(bytes, 30, buttonData, 2);                    // usButtonData
+    Put(bytes, 32, 0, 4);                             // ulRawButtons
+    Put(bytes, 36, static_cast<uint32_t>(lastX), 4);  // lLastX
+    Put(bytes, 40, static_cast<uint32_t>(lastY), 4);  // lLastY
+    Put(bytes, 44, 0, 4);                             // ulExtraInformation
     return bytes;
 }
 
@@ -51,12 +51,12 @@ inline std::vector<uint8_t> Keyboard(uint16_t virtualKey, uint32_t message, uint
                                      uint16_t flags = 0)
 {
     std::vector<uint8_t> bytes = Header(1, KeyboardRecordSize);
-    Put(bytes, 24, makeCode, 2);                            // MakeCode
-    Put(bytes, 26, flags, 2);                               // Flags
-    Put(bytes, 28, 0, 2);                                   // Reserved
-    Put(bytes, 30, virtualKey, 2);                          // VKey
-    Put(bytes, 32, message, 4);                             // Message
-    Put(bytes, 36, 0, 4);                                   // ExtraInformation
+    Put(bytes, 24, makeCode, 2);    // MakeCode
+    Put(bytes, 26, flags, 2);       // Flags
+    Put(bytes, 28, 0, 2);           // Reserved
+    Put(bytes, 30, virtualKey, 2);  // VKey
+    Put(bytes, 32, message, 4);     // Message
+    Put(bytes, 36, 0, 4);           // ExtraInformation
     return bytes;
 }
 

@@ -99,7 +99,10 @@ TEST_F(CpuUsageMonitorTest, FirstMeasurementOnlyPrimesAndReturnsMinusOne)
 
 TEST_F(CpuUsageMonitorTest, MeasuresOnlyWhenMoreThan200MillisecondsPassed)
 {
-    struct Case { uint32_t elapsed; bool measures; };
+    struct Case {
+        uint32_t elapsed;
+        bool measures;
+    };
     for (Case c : {Case{150, false}, Case{200, false}, Case{201, true}}) {
         SCOPED_TRACE(c.elapsed);
         SetUp();
@@ -117,11 +120,14 @@ TEST_F(CpuUsageMonitorTest, MeasuresOnlyWhenMoreThan200MillisecondsPassed)
 TEST_F(CpuUsageMonitorTest, PercentIsTruncatedShareOfAllProcessorTime)
 {
     SampleCpuUsage();
-    struct Case { uint64_t sysKernel, sysUser, procKernel, procUser; int16_t expected; };
+    struct Case {
+        uint64_t sysKernel, sysUser, procKernel, procUser;
+        int16_t expected;
+    };
     const Case cases[] = {
-        {300, 100, 50, 50, 25},   // one busy core of four
-        {3, 0, 1, 0, 33},         // 33.3 truncated
-        {3, 0, 2, 0, 66},         // 66.7 truncated, not rounded
+        {300, 100, 50, 50, 25},  // one busy core of four
+        {3, 0, 1, 0, 33},        // 33.3 truncated
+        {3, 0, 2, 0, 66},        // 66.7 truncated, not rounded
         {100, 100, 0, 0, 0},
         {400, 0, 0, 400, 100},
     };
@@ -173,7 +179,9 @@ TEST_F(CpuUsageMonitorTest, FailedTimeQueryChangesNothing)
 {
     SampleCpuUsage();
     SampleAfter(300, 100, 50, 50);  // 25
-    struct Case { bool systemReadable, processReadable; };
+    struct Case {
+        bool systemReadable, processReadable;
+    };
     for (Case c : {Case{false, true}, Case{true, false}}) {
         Clock.systemReadable = c.systemReadable;
         Clock.processReadable = c.processReadable;
@@ -203,7 +211,7 @@ TEST_F(CpuUsageMonitorTest, SamplerFindingAnotherMeasuringTakesTheLastValue)
 {
     SampleCpuUsage();
     SampleAfter(300, 100, 50, 50);  // 25
-    CpuUsageMonitor.runCount = 1;  // another sampler is inside the measuring section
+    CpuUsageMonitor.runCount = 1;   // another sampler is inside the measuring section
     const int reads = Clock.systemReads;
     std::vector<int16_t> expected = History();
     EXPECT_EQ(SampleAfter(100, 0, 100, 0), 25);

@@ -157,10 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
         // it, is the 396th from the fastest, the 5th slowest (not the 4th: four frames in a
         // hundred lie above the 99th percentile of 400).
         SecondCase{"FourHundredFrames",
-                   {{391, 2.445}, {1, 9.0}, {1, 7.0}, {1, 8.0}, {1, 6.0}, {1, 5.0}, {4, 2.445}}, 5, 9},
+                   {{391, 2.445}, {1, 9.0}, {1, 7.0}, {1, 8.0}, {1, 6.0}, {1, 5.0}, {4, 2.445}},
+                   5,
+                   9},
         // 399 frames: the 396th from the fastest is the 4th slowest.
         SecondCase{"ThreeHundredNinetyNineFrames",
-                   {{390, 2.45}, {1, 9.0}, {1, 7.0}, {1, 8.0}, {1, 6.0}, {1, 5.0}, {4, 2.45}}, 6, 9},
+                   {{390, 2.45}, {1, 9.0}, {1, 7.0}, {1, 8.0}, {1, 6.0}, {1, 5.0}, {4, 2.45}},
+                   6,
+                   9},
         // A second of frames, not of wall time: the wait is no frame and does not close it.
         SecondCase{"WaitIsNoFrame", {{50, 10.0}, {-1, 5000.0}, {49, 10.0}}, -1, -1},
         SecondCase{"WaitThenTheRest", {{50, 10.0}, {-1, 5000.0}, {50, 10.0}}, 10, 10},
@@ -190,9 +194,9 @@ struct PlotPoint {
 struct PlotCase {
     const char* name;
     std::vector<std::pair<int, double>> runs;  // as above
-    std::vector<PlotPoint> points;            // the line's vertices, oldest first
-    std::vector<uint32_t> segments;           // pairs of vertex numbers
-    std::vector<uint32_t> markerSlots;        // frames beyond the scale
+    std::vector<PlotPoint> points;             // the line's vertices, oldest first
+    std::vector<uint32_t> segments;            // pairs of vertex numbers
+    std::vector<uint32_t> markerSlots;         // frames beyond the scale
 };
 
 void PrintTo(const PlotCase& c, std::ostream* os) { *os << c.name; }

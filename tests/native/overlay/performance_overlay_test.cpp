@@ -22,7 +22,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::FloatNear;
 
-constexpr float Ox = 400.0f;   // 800 x 600 window: bottom-right corner in screen space
+constexpr float Ox = 400.0f;  // 800 x 600 window: bottom-right corner in screen space
 constexpr float Oy = -300.0f;
 
 // A thick line as the primitive recorded it: start point, length and angle from the world matrix,
@@ -110,7 +110,10 @@ protected:
 
 TEST(FrameCountColorTest, RampsRedToGreenToBlue)
 {
-    struct Case { int32_t frames; Color expected; };
+    struct Case {
+        int32_t frames;
+        Color expected;
+    };
     const Case cases[] = {
         {0, {1, 0, 0, 1}},
         {30, {0.882f, 0.118f, 0, 1}},
@@ -127,15 +130,19 @@ TEST(FrameCountColorTest, RampsRedToGreenToBlue)
 
 TEST(FrameBarEndTest, GrowsWithFramesUpTo256AndIsWhole)
 {
-    struct Case { int32_t frames; float originX; float expected; };
+    struct Case {
+        int32_t frames;
+        float originX;
+        float expected;
+    };
     const Case cases[] = {
         {0, 400, 140},
-        {30, 400, 163},      // 163.529: at the second tick mark, truncated
-        {255, 400, 339},     // 339.9965
-        {256, 400, 340},     // 340.7808, the full length
+        {30, 400, 163},   // 163.529: at the second tick mark, truncated
+        {255, 400, 339},  // 339.9965
+        {256, 400, 340},  // 340.7808, the full length
         {300, 400, 340},
         {100000, 400, 340},
-        {10, 100, -152},     // -152.157 truncates towards zero
+        {10, 100, -152},  // -152.157 truncates towards zero
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);
@@ -231,7 +238,10 @@ TEST_F(PerformanceOverlayTest, CpuBarIsBarelyVisibleBeforeTheFirstValue)
 
 TEST_F(PerformanceOverlayTest, CpuBarLengthFollowsTheSampledValue)
 {
-    struct Case { int16_t cpu; float length; };
+    struct Case {
+        int16_t cpu;
+        float length;
+    };
     for (Case c : {Case{0, 2.0f}, Case{100, 196.5f}, Case{150, 293.75f}}) {
         SCOPED_TRACE(c.cpu);
         recorder.Clear();
@@ -344,17 +354,21 @@ TEST_F(PerformanceOverlayTest, MemoryIsAskedForOnTheFirstFrameThenFiveTimesASeco
     DisplayInfo.physicalMemory = 1000000000ull;
     // Frame-clock readings in milliseconds, and the figure each frame shows. The working set
     // grows by a megabyte a frame; only the frames that ask show the growth.
-    struct Frame { double at; bool asks; const wchar_t* alloc; };
+    struct Frame {
+        double at;
+        bool asks;
+        const wchar_t* alloc;
+    };
     const Frame frames[] = {
-        {1000.0, true, L"Alloc.: 1.000 MB"},    // the first frame asks whatever the clock says
+        {1000.0, true, L"Alloc.: 1.000 MB"},  // the first frame asks whatever the clock says
         {1001.0, false, L"Alloc.: 1.000 MB"},
         {1199.9, false, L"Alloc.: 1.000 MB"},
-        {1200.0, true, L"Alloc.: 4.000 MB"},    // a period after the last question
+        {1200.0, true, L"Alloc.: 4.000 MB"},  // a period after the last question
         {1350.0, false, L"Alloc.: 4.000 MB"},
-        {1500.0, true, L"Alloc.: 6.000 MB"},    // a period after 1200, not after the frame before
-        {900.0, true, L"Alloc.: 7.000 MB"},     // a clock that went back asks at once
+        {1500.0, true, L"Alloc.: 6.000 MB"},  // a period after 1200, not after the frame before
+        {900.0, true, L"Alloc.: 7.000 MB"},   // a clock that went back asks at once
         {950.0, false, L"Alloc.: 7.000 MB"},
-        {5000.0, true, L"Alloc.: 9.000 MB"},    // after a long frame or a wait
+        {5000.0, true, L"Alloc.: 9.000 MB"},  // after a long frame or a wait
     };
     int expectedReads = 0;
     for (size_t i = 0; i < std::size(frames); ++i) {

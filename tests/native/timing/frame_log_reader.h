@@ -72,4 +72,3 @@ inline FrameLogColumns ReadFrameLogColumns(std::FILE* file)
     columns.wellFormed = std::feof(file) != 0;
     return columns;
 }
-

@@ -182,18 +182,13 @@ TEST_P(FrameLogRowTextTest, WritesMicrosecondsInSecondsAndMilliseconds)
 const TextCase TextCases[] = {
     {"WithoutInput", {0, 16667, 16667, 2000, 14000, 0, -1}, 1000000, "0,0.016667,16.667,2.000,14.000,0,,,\n"},
     // A 10 MHz counter: halves of a microsecond round up.
-    {"TenMegahertzWithInput", {7, 12345675, 166665, 5, 3, 3, 250000}, 10000000,
-     "7,1.234568,16.667,0.001,0.000,3,25.000,,\n"},
-    {"LongRunBigNumbers", {4000000000ull, 36000000000000, 1000000000, 999, 1, 12, 1500, 3600000000000}, 1000000,
-     "4000000000,36000000.000000,1000000.000,0.999,0.001,12,1.500,3600000000.000,\n"},
+    {"TenMegahertzWithInput", {7, 12345675, 166665, 5, 3, 3, 250000}, 10000000, "7,1.234568,16.667,0.001,0.000,3,25.000,,\n"},
+    {"LongRunBigNumbers", {4000000000ull, 36000000000000, 1000000000, 999, 1, 12, 1500, 3600000000000}, 1000000, "4000000000,36000000.000000,1000000.000,0.999,0.001,12,1.500,3600000000.000,\n"},
     // A counter of a few gigahertz: no product overflows.
-    {"ThreeGigahertz", {9, 3000000000000, 3000000000, 1500, 3, 1, 4500000000}, 3000000000,
-     "9,1000.000000,1000.000,0.001,0.000,1,1500.000,,\n"},
-    {"AfterAWait", {31, 5736200, 16400, 2100, 14000, 0, -1, 5227900}, 1000000,
-     "31,5.736200,16.400,2.100,14.000,0,,5227.900,\n"},
+    {"ThreeGigahertz", {9, 3000000000000, 3000000000, 1500, 3, 1, 4500000000}, 3000000000, "9,1000.000000,1000.000,0.001,0.000,1,1500.000,,\n"},
+    {"AfterAWait", {31, 5736200, 16400, 2100, 14000, 0, -1, 5227900}, 1000000, "31,5.736200,16.400,2.100,14.000,0,,5227.900,\n"},
     // Held back by the pacing for 6.25 ms, which is part of its 16.667 ms.
-    {"Paced", {12, 2000000, 16667, 500, 9000, 1, 9500, -1, 6250}, 1000000,
-     "12,2.000000,16.667,0.500,9.000,1,9.500,,6.250\n"},
+    {"Paced", {12, 2000000, 16667, 500, 9000, 1, 9500, -1, 6250}, 1000000, "12,2.000000,16.667,0.500,9.000,1,9.500,,6.250\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameLogRowTextTest, ::testing::ValuesIn(TextCases),
@@ -396,7 +391,7 @@ TEST_F(FrameLogTest, RefusedFramesAreCountedForTheSummary)
 // A stream over a "disk" that takes the first bytes it is given and then fails with ENOSPC, and
 // whose closing can fail with EIO: a full disk or a lost device in the middle of a run.
 struct FailingDisk {
-    std::size_t room = 0;    // bytes it still takes
+    std::size_t room = 0;  // bytes it still takes
     bool closeFails = false;
     std::string written;
 

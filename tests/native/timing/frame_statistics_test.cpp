@@ -83,7 +83,7 @@ const PercentileCase PercentileCases[] = {
     {"HundredValuesMedian", Sequence(1, 100), 50, 50},
     {"HundredAndOneValuesP99RoundsUp", Sequence(1, 101), 99, 100},  // ceil(99.99) = 100
     {"TwoHundredValuesP99", Sequence(1, 200), 99, 198},
-    {"FiftyValuesP99IsTheLargest", Sequence(1, 50), 99, 50},        // ceil(49.5) = 50
+    {"FiftyValuesP99IsTheLargest", Sequence(1, 50), 99, 50},  // ceil(49.5) = 50
     {"TiesKeepTheirValue", {5, 5, 5, 1}, 99, 5},
     {"OneSlowFrameInAHundredIsNotTheP99", Repeat(10, 99, {50}), 99, 10},
     {"TwoSlowFramesInAHundredAreTheP99", Repeat(10, 98, {50, 40}), 99, 40},
@@ -175,7 +175,7 @@ TEST(FrameStatistics, ValuesOutsideTheBinsAreCountedAtTheEdges)
     const double infinity = std::numeric_limits<double>::infinity();
     MillisecondHistogram& h = FreshHistogram({-5, nan, 1e300, infinity, 3});
     EXPECT_EQ(h.Count(), 5u);
-    EXPECT_EQ(h.Percentile(1), 0);   // -5 and NaN as 0
+    EXPECT_EQ(h.Percentile(1), 0);  // -5 and NaN as 0
     EXPECT_EQ(h.Percentile(60), 3);
     EXPECT_EQ(h.Percentile(100), MillisecondHistogram::TopMilliseconds);
     EXPECT_EQ(h.Sum(), 3 + 2 * MillisecondHistogram::TopMilliseconds);

@@ -89,12 +89,16 @@ const ReadBackCase ReadBackCases[] = {
     {"Rows",
      Header + "0,0.020000,20.000,1.000,18.000,0,,,\n1,0.036500,16.500,2.250,13.000,2,9.125,,\n"
               "2,0.053000,16.500,2.000,13.500,0,,,\n",
-     true, {20, 16.5, 16.5}, {9.125}},
+     true,
+     {20, 16.5, 16.5},
+     {9.125}},
     // A frame after a five-second wait: its frame time leaves the wait out, and nothing else
     // takes the wait for a frame.
     {"RowAfterAWait",
      Header + "0,0.020000,20.000,1.000,18.000,0,,,\n1,5.036500,16.500,2.250,13.000,1,9.125,5000.000,\n",
-     true, {20, 16.5}, {9.125}},
+     true,
+     {20, 16.5},
+     {9.125}},
     // A paced frame: the hold is part of its frame time.
     {"PacedRows", Header + "0,0.016667,16.667,0.500,2.000,0,,,14.000\n", true, {16.667}, {}},
     {"Empty", "", false, {}, {}},

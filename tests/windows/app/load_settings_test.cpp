@@ -101,12 +101,9 @@ TEST_F(LoadSettingsTest, ShippedSampleListsEveryKeyAtItsDefault)
         const wchar_t* section;
         const wchar_t* keys[13];
     } sections[] = {
-        {L"display", {L"Fullscreen", L"WindowWidth", L"WindowHeight", L"WindowX", L"WindowY", L"Borderless",
-                      L"VSync", L"TripleBuffering", L"FrameTimeGraph", L"LowLatency", L"MaxFrameRate"}},
+        {L"display", {L"Fullscreen", L"WindowWidth", L"WindowHeight", L"WindowX", L"WindowY", L"Borderless", L"VSync", L"TripleBuffering", L"FrameTimeGraph", L"LowLatency", L"MaxFrameRate"}},
         {L"game", {L"Debug", L"Cheats", L"Difficulty", L"CameraWobble"}},
-        {L"controls", {L"mSensibility", L"xSensibility", L"InvertMouseXAxis", L"InvertMouseYAxis",
-                       L"InvertControllerXAxis", L"InvertControllerYAxis", L"kForward", L"kBackward", L"kLeft",
-                       L"kRight", L"kSprint", L"kJump", L"kAction"}},
+        {L"controls", {L"mSensibility", L"xSensibility", L"InvertMouseXAxis", L"InvertMouseYAxis", L"InvertControllerXAxis", L"InvertControllerYAxis", L"kForward", L"kBackward", L"kLeft", L"kRight", L"kSprint", L"kJump", L"kAction"}},
     };
     int listed = 0;
     for (const auto& section : sections) {

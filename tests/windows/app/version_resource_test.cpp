@@ -47,7 +47,10 @@ TEST(VersionResourceTest, SystemReadsTheProjectVersionFromTheProgram)
     wchar_t table[32];
     swprintf(table, 32, L"\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]);
 
-    struct Case { const wchar_t* name; std::wstring expected; };
+    struct Case {
+        const wchar_t* name;
+        std::wstring expected;
+    };
     const Case cases[] = {
         {L"FileVersion", L"" VANTOREL_VERSION_TEXT},
         {L"ProductVersion", L"" VANTOREL_VERSION_TEXT},

@@ -135,7 +135,9 @@ protected:
     int savedCursorCount = 0;
 };
 
-enum class Owner { Alive, Destroyed, None };
+enum class Owner { Alive,
+                   Destroyed,
+                   None };
 
 struct BoxCase {
     const char* name;

@@ -109,10 +109,19 @@ TEST_F(D3D11DrawingTest, FillRectCoversItsAreaAndNothingElse)
     const std::vector<Rgba> pixels = Submit();
     ASSERT_FALSE(pixels.empty());
 
-    struct Probe { float x, y; bool inside; };
+    struct Probe {
+        float x, y;
+        bool inside;
+    };
     const Probe probes[] = {
-        {11, 21, true}, {58, 58, true}, {35, 40, true},
-        {8, 40, false}, {62, 40, false}, {35, 18, false}, {35, 62, false}, {-35, -40, false},
+        {11, 21, true},
+        {58, 58, true},
+        {35, 40, true},
+        {8, 40, false},
+        {62, 40, false},
+        {35, 18, false},
+        {35, 62, false},
+        {-35, -40, false},
     };
     for (const Probe& probe : probes) {
         const Rgba pixel = pixels[OffscreenDevice::At(probe.x, probe.y)];
@@ -131,8 +140,8 @@ TEST_F(D3D11DrawingTest, WhiteVerticesTakeTheTint)
 
 TEST_F(D3D11DrawingTest, RectWithOneNegativeSizeIsCulledAndWithBothIsDrawn)
 {
-    FillRect(list, -50, 40, -10, 20, Red, White);   // would span x -60..-10, y 20..60
-    FillRect(list, 50, -40, 10, -20, Red, White);   // would span x 10..60, y -60..-20
+    FillRect(list, -50, 40, -10, 20, Red, White);     // would span x -60..-10, y 20..60
+    FillRect(list, 50, -40, 10, -20, Red, White);     // would span x 10..60, y -60..-20
     FillRect(list, -50, -40, -10, -20, Blue, White);  // spans x -60..-10, y -60..-20
     const std::vector<Rgba> pixels = Submit();
     EXPECT_TRUE(IsColor(pixels[OffscreenDevice::At(-35, 40)], 0, 0, 0));
@@ -173,13 +182,26 @@ TEST_F(D3D11DrawingTest, OutlineRectDrawsABorderCentredOnTheEdges)
 {
     OutlineRect(list, 100, 50, -50, 30, 4, Yellow, White);  // edges x -50 and 50, y 30 and 80
     const std::vector<Rgba> pixels = Submit();
-    struct Probe { float x, y; bool border; };
+    struct Probe {
+        float x, y;
+        bool border;
+    };
     const Probe probes[] = {
-        {0.5f, 30.5f, true}, {0.5f, 28.5f, true}, {0.5f, 31.5f, true}, {0.5f, 79.5f, true},
-        {-49.5f, 55.5f, true}, {-51.5f, 55.5f, true}, {49.5f, 55.5f, true}, {-51.5f, 28.5f, true},
+        {0.5f, 30.5f, true},
+        {0.5f, 28.5f, true},
+        {0.5f, 31.5f, true},
+        {0.5f, 79.5f, true},
+        {-49.5f, 55.5f, true},
+        {-51.5f, 55.5f, true},
+        {49.5f, 55.5f, true},
+        {-51.5f, 28.5f, true},
         {51.5f, 81.5f, true},
-        {0.5f, 55.5f, false}, {0.5f, 27.5f, false}, {0.5f, 82.5f, false}, {-52.5f, 55.5f, false},
-        {-47.5f, 55.5f, false}, {52.5f, 55.5f, false},
+        {0.5f, 55.5f, false},
+        {0.5f, 27.5f, false},
+        {0.5f, 82.5f, false},
+        {-52.5f, 55.5f, false},
+        {-47.5f, 55.5f, false},
+        {52.5f, 55.5f, false},
     };
     for (const Probe& probe : probes) {
         const Rgba pixel = pixels[OffscreenDevice::At(probe.x, probe.y)];

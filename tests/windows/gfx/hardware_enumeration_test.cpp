@@ -33,7 +33,9 @@ TEST(StoreMatchingRefreshRate, KeepsTheLastModeOfTheDesktopSize)
     const RECT desktop{0, 0, 1920, 1080};
     const Case cases[] = {
         {"two matches, later kept",
-         {Mode(1920, 1080, 59940, 1000), Mode(1280, 720, 75, 1), Mode(1920, 1080, 60, 1)}, 60, 1},
+         {Mode(1920, 1080, 59940, 1000), Mode(1280, 720, 75, 1), Mode(1920, 1080, 60, 1)},
+         60,
+         1},
         {"one match among others", {Mode(1280, 720, 75, 1), Mode(1920, 1080, 144, 1)}, 144, 1},
         {"width alone does not match", {Mode(1920, 1200, 60, 1)}, 0, 0},
         {"height alone does not match", {Mode(1600, 1080, 60, 1)}, 0, 0},
@@ -57,8 +59,15 @@ DXGI_ADAPTER_DESC Adapter(const wchar_t* name, unsigned long long videoBytes)
 
 TEST(StoreAdapterDescription, VideoMemoryIsTruncatedToMegabytes)
 {
-    const struct { unsigned long long bytes; uint32_t megabytes; } cases[] = {
-        {0, 0}, {(1u << 20) - 1, 0}, {1u << 20, 1}, {(256ull << 20) + 12345, 256}, {8ull << 30, 8192},
+    const struct {
+        unsigned long long bytes;
+        uint32_t megabytes;
+    } cases[] = {
+        {0, 0},
+        {(1u << 20) - 1, 0},
+        {1u << 20, 1},
+        {(256ull << 20) + 12345, 256},
+        {8ull << 30, 8192},
     };
     for (const auto& c : cases) {
         StoreAdapterDescription(Adapter(L"GPU", c.bytes));

@@ -450,7 +450,9 @@ BlockDifference CompareBlocks(const std::vector<Rgba>& actual, const std::vector
                               const PictureSize& size)
 {
     auto channel = [](const Rgba& p, int c) {
-        return c == 0 ? p.r : c == 1 ? p.g : c == 2 ? p.b : p.a;
+        return c == 0 ? p.r : c == 1 ? p.g
+                          : c == 2   ? p.b
+                                     : p.a;
     };
     BlockDifference result;
     for (UINT top = 0; top < size.height; top += ToleranceBlock) {

@@ -281,7 +281,10 @@ struct StickCase {
 TEST_F(ControllerPanelRenderTest, KnobsMoveFourPointFourPixelsPerUnitOfStick)
 {
     const StickCase cases[] = {
-        {32767, 0, 0, 0}, {-32768, 0, 0, 0}, {0, 32767, 0, -32768}, {0, 0, 20000, 0},
+        {32767, 0, 0, 0},
+        {-32768, 0, 0, 0},
+        {0, 32767, 0, -32768},
+        {0, 0, 20000, 0},
         {-16000, -16000, 16000, 16000},
     };
     for (const StickCase& c : cases) {

@@ -41,15 +41,9 @@ TEST(OverlayTextTest, FormatsTheFiveLinesWithTheWindowsRuntime)
         std::vector<std::wstring> expected;
     };
     const Case cases[] = {
-        {59.5f, 61.25f, 30, 37, 8000000000ull, 200123456,
-         {L"FPS: 59.50 (30)", L"Max: 61.25", L"CPU usage: 37%", L"RAM usage: 2.50%",
-          L"Alloc.: 200.123 MB"}},
-        {0.0f, -1.0f, 3, -1, 1000, 0,
-         {L"FPS: 0.00 (3)", L"Max: -1.00", L"CPU usage: -1%", L"RAM usage: 0.00%",
-          L"Alloc.: 0.000 MB"}},
-        {1234.567f, 99999.0f, 1000, 150, 0, 50000000,
-         {L"FPS: 1234.57 (1000)", L"Max: 99999.00", L"CPU usage: 150%", L"RAM usage: 0.00%",
-          L"Alloc.: 50.000 MB"}},
+        {59.5f, 61.25f, 30, 37, 8000000000ull, 200123456, {L"FPS: 59.50 (30)", L"Max: 61.25", L"CPU usage: 37%", L"RAM usage: 2.50%", L"Alloc.: 200.123 MB"}},
+        {0.0f, -1.0f, 3, -1, 1000, 0, {L"FPS: 0.00 (3)", L"Max: -1.00", L"CPU usage: -1%", L"RAM usage: 0.00%", L"Alloc.: 0.000 MB"}},
+        {1234.567f, 99999.0f, 1000, 150, 0, 50000000, {L"FPS: 1234.57 (1000)", L"Max: 99999.00", L"CPU usage: 150%", L"RAM usage: 0.00%", L"Alloc.: 50.000 MB"}},
     };
     Settings = SettingsRecord{};
     OverlaySource.readWorkingSetSize = ReadWorkingSet;

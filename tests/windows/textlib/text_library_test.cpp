@@ -155,7 +155,10 @@ TEST(TextFactoryTest, RefusesAnotherVersion)
 TEST_F(TextLibraryTest, RefusesUnusableFontArguments)
 {
     const std::wstring tooLong(32, L'A');
-    struct Case { ID3D11Device* device; const wchar_t* name; };
+    struct Case {
+        ID3D11Device* device;
+        const wchar_t* name;
+    };
     for (Case c : {Case{nullptr, L"Courier"}, Case{target->device.Get(), nullptr},
                    Case{target->device.Get(), L""}, Case{target->device.Get(), tooLong.c_str()}}) {
         std::unique_ptr<GlyphFont> font;
@@ -202,7 +205,10 @@ TEST_F(TextLibraryTest, InkLiesWhereTheTextIsAndNowhereElse)
 
 TEST_F(TextLibraryTest, EveryPrintableAsciiCharacterDrawsItsOwnGlyph)
 {
-    struct Case { GlyphFont* font; size_t distinctShapes; };
+    struct Case {
+        GlyphFont* font;
+        size_t distinctShapes;
+    };
     // Arial's capital I and small l are the same bar at this size; Courier tells them apart.
     for (Case c : {Case{courier.get(), 94}, Case{arial.get(), 93}}) {
         GlyphFont* font = c.font;
@@ -319,7 +325,10 @@ TEST_F(TextLibraryTest, LeavesItsStateBound)
 TEST_F(TextLibraryTest, UnusableDrawArgumentsDrawNothing)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case { const wchar_t* text; float size, x, y; };
+    struct Case {
+        const wchar_t* text;
+        float size, x, y;
+    };
     for (Case c : {Case{nullptr, 10, 5, 5}, Case{L"A", 0, 5, 5}, Case{L"A", -3, 5, 5},
                    Case{L"A", nan, 5, 5}, Case{L"A", 10, nan, 5}}) {
         EXPECT_EQ(FindInk(DrawAlone(*courier, c.text, c.size, c.x, c.y)).pixels, 0);
