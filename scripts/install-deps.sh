@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ python3
   libgtest-dev googletest libbenchmark-dev valgrind
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-  clang libclang-rt-dev lld llvm clang-tidy
+  clang libclang-rt-dev lld llvm clang-tidy clang-format
   wine wine64 libgl1-mesa-dri
   # DXVK, the second Direct3D 11 the program runs and is tested on, draws through Vulkan: Mesa's
   # software driver (lavapipe) and the loader, which Wine only recommends.

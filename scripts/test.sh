@@ -73,6 +73,8 @@ show_skips() {
 }
 
 step scripts/install-deps.sh
+# Every C++ source laid out as .clang-format says (scripts/format.sh formats them).
+step scripts/format.sh --check
 step cmake --preset native
 beside configure-windows cmake --preset windows
 beside configure-windows-clang cmake --preset windows-clang
