@@ -71,7 +71,9 @@ def log(text: str) -> None:
 def bench_environment(display: e2e.VirtualDisplay) -> dict:
     """The Wine environment of every program a measurement starts, on the chosen Direct3D 11."""
     log(f"Direct3D 11: {D3D_NAMES[D3D]}")
-    return e2e.wine_environment(display.name, d3d=D3D)
+    # Wine's and Mesa's defaults, as a user runs: the tests' one-core settings take away the
+    # driver's own threads and with them the frame queue that pacing is measured against.
+    return e2e.wine_environment(display.name, d3d=D3D, one_core=False)
 
 
 # ----------------------------------------------------------------------------------------------

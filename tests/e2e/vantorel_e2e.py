@@ -869,12 +869,14 @@ def lavapipe_icd() -> str:
 
 
 def wine_environment(display: str, winedebug: str = "-all", prefix: Path = WINE_PREFIX,
-                     d3d: str | None = None) -> dict:
+                     d3d: str | None = None, one_core: bool = True) -> dict:
     """The environment of every Wine process of a test. Two tests run side by side on a 2-core
     machine, so each program keeps to about one core: Wine's Direct3D works on the program's own
     thread (csmt off; with it on, the program's thread spins on a second core while Wine's
     command thread draws) and llvmpipe, or lavapipe under DXVK, rasterises on the calling
-    thread. What is drawn is the same; the benchmarks and scripts/run.sh keep the defaults.
+    thread. What is drawn is the same. The benchmarks (one_core=False) and scripts/run.sh keep
+    Wine's and Mesa's defaults, which are what a user runs with: there the driver's threads queue
+    frames, which is what frame pacing is measured against.
     Wine's menu builder, which writes desktop menu entries for a prefix, is not started.
 
     On DXVK, Wine takes d3d11 and dxgi native (the copies beside the executable) before its own,
@@ -887,8 +889,12 @@ def wine_environment(display: str, winedebug: str = "-all", prefix: Path = WINE_
         overrides += ";d3d11,dxgi=n,b"
         env.update(VK_ICD_FILENAMES=lavapipe_icd())
     env.update(DISPLAY=display, WINEPREFIX=str(prefix), WINEDEBUG=winedebug,
-               WINEDLLOVERRIDES=overrides, TERM="xterm",
-               WINE_D3D_CONFIG="csmt=0x0", LP_NUM_THREADS="0")
+               WINEDLLOVERRIDES=overrides, TERM="xterm")
+    if one_core:
+        env.update(WINE_D3D_CONFIG="csmt=0x0", LP_NUM_THREADS="0")
+    else:
+        for name in ("WINE_D3D_CONFIG", "LP_NUM_THREADS"):
+            env.pop(name, None)
     env.pop("WAYLAND_DISPLAY", None)
     return env
 
