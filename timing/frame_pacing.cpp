@@ -8,6 +8,19 @@ FramePacingRecord FramePacing;
 
 namespace {
 
+// Keeps the worst recent lateness of the cap's sleeps: a later wake counts at once, an earlier one
+// lowers the figure by a sixteenth of the difference, so one slow wake is remembered for dozens of
+// frames and a platform that became quick again is trusted again.
+void NoteSleepLateness(FramePacingRecord& pacing, int64_t late)
+{
+    if (late < 0) late = 0;
+    if (late > pacing.sleepLateness) {
+        pacing.sleepLateness = late;
+    } else {
+        pacing.sleepLateness -= (pacing.sleepLateness - late) / 16;
+    }
+}
+
 int64_t TicksFromMilliseconds(double milliseconds, int64_t ticksPerSecond)
 {
     return std::llround(milliseconds * static_cast<double>(ticksPerSecond) / 1000.0);
@@ -104,10 +117,13 @@ int64_t PaceFrame(FramePacingRecord& pacing, const PacingPlatform& platform)
         const int64_t arrived = now;
         const int64_t due = NextFrameStart(pacing, now);
         // Sleep the bulk of the wait, then yield through the last stretch, where a sleep could wake
-        // too late.
-        if (now < due - platform.sleepMarginTicks) {
-            platform.sleepUntil(due - platform.sleepMarginTicks);
+        // too late: as long a stretch as the sleeps have lately been late, and a quarter more.
+        const int64_t seenMargin = pacing.sleepLateness + pacing.sleepLateness / 4;
+        const int64_t margin = seenMargin > platform.sleepMarginTicks ? seenMargin : platform.sleepMarginTicks;
+        if (now < due - margin) {
+            platform.sleepUntil(due - margin);
             now = platform.readCounter();
+            NoteSleepLateness(pacing, now - (due - margin));
         }
         while (now < due) {
             platform.yield();

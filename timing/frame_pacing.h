@@ -26,7 +26,8 @@ struct FramePacingRecord {
     bool lowLatency = false;
     int64_t base = 0;  // counter reading the schedule counts from
     int64_t framesSinceBase = 0;
-    bool scheduled = false;  // a frame has started under the cap
+    bool scheduled = false;     // a frame has started under the cap
+    int64_t sleepLateness = 0;  // how late the platform's sleeps have been waking, recently at worst
 };
 
 extern FramePacingRecord FramePacing;
@@ -60,8 +61,8 @@ struct PacingPlatform {
     void (*yield)() = nullptr;
     // Sleeps until about the counter reading; may wake a little late, never much early.
     void (*sleepUntil)(int64_t deadline) = nullptr;
-    // How early before a deadline sleeping stops and yielding takes over: the platform's sleeps
-    // wake up to about this late.
+    // How early before a deadline sleeping stops and yielding takes over, at least: the platform's
+    // sleeps wake up to about this late. Sleeps seen waking later widen it (FramePacingRecord).
     int64_t sleepMarginTicks = 0;
 };
 

@@ -158,6 +158,20 @@ TEST_F(FramePacingTest, TheCapKeepsItsGridOverAThousandFramesThoughEverySleepWak
     }
 }
 
+TEST_F(FramePacingTest, SleepsThatWakeLateWidenTheYieldedStretchSoFramesStartOnTime)
+{
+    StartFramePacing(pacing, CounterFrequency, 60, false);
+    ScriptedPlatform::sleepLateness = 3 * Millisecond;  // three times the platform's stated margin
+    const std::vector<int64_t> starts = RunCappedFrames(pacing, platform, 200, 2 * Millisecond);
+    // The first sleeps wake late; from then on the pacing sleeps that much earlier and yields the
+    // rest, so every start is within a yield's step of its time.
+    for (int k = 3; k < 200; ++k) {
+        const int64_t due = starts[0] + k * CounterFrequency / 60;
+        ASSERT_GE(starts[k], due) << "frame " << k;
+        ASSERT_LE(starts[k], due + ScriptedPlatform::yieldTicks) << "frame " << k;
+    }
+}
+
 TEST_F(FramePacingTest, ALateFrameIsNotPaidBackByShortOnes)
 {
     StartFramePacing(pacing, CounterFrequency, 100, false);
