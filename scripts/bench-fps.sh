@@ -30,19 +30,20 @@ usage="usage: scripts/bench-fps.sh [--frame-time-graph | --low-latency | --varia
 command=fps
 seconds_default=10
 rounds=${BENCH_ROUNDS:-2}
-d3d=wine
+source "$(dirname "$0")/../bench/reference/d3d_option.sh"
 while (($#)); do
   case "$1" in
     --frame-time-graph) command=graph; rounds=${BENCH_ROUNDS:-4} ;;
     --low-latency) command=lowlatency; rounds=${BENCH_ROUNDS:-4} ;;
     --variants) command=variants; seconds_default=8 ;;
-    --dxvk) d3d=dxvk ;;
-    --d3d) d3d=${2:-}; shift ;;
-    --d3d=*) d3d=${1#--d3d=} ;;
-    *) echo "$usage" >&2; exit 2 ;;
+    *)
+      take_d3d_option "$@" || { echo "$usage" >&2; exit 2; }
+      shift "$d3d_taken"
+      continue
+      ;;
   esac
   shift
 done
-[[ "$d3d" =~ ^(wine|dxvk|both)$ ]] || { echo "$usage" >&2; exit 2; }
+check_d3d_option "$usage"
 source "$(dirname "$0")/../bench/reference/bench_env.sh"
 run_bench "$command" --rounds "$rounds" --seconds "${BENCH_SECONDS:-$seconds_default}" --warmup "${BENCH_WARMUP:-3}"

@@ -12,17 +12,12 @@
 # Environment: STARTUP_RUNS (5 per program and mode), and those of scripts/bench-fps.sh.
 set -euo pipefail
 usage="usage: scripts/startup-time.sh [--d3d wine|dxvk|both | --dxvk]"
-d3d=wine
+source "$(dirname "$0")/../bench/reference/d3d_option.sh"
 while (($#)); do
-  case "$1" in
-    --dxvk) d3d=dxvk ;;
-    --d3d) d3d=${2:-}; shift ;;
-    --d3d=*) d3d=${1#--d3d=} ;;
-    *) echo "$usage" >&2; exit 2 ;;
-  esac
-  shift
+  take_d3d_option "$@" || { echo "$usage" >&2; exit 2; }
+  shift "$d3d_taken"
 done
-[[ "$d3d" =~ ^(wine|dxvk|both)$ ]] || { echo "$usage" >&2; exit 2; }
+check_d3d_option "$usage"
 source "$(dirname "$0")/../bench/reference/bench_env.sh"
 source "$root/bench/latency/build_probe.sh"
 run_bench startup --runs "${STARTUP_RUNS:-5}" --probe "$probe"
