@@ -1,7 +1,6 @@
 // The entry point: the start-up order, the single-threaded message and frame loop, and the short
 // way down. Windows-only. Everything else is called from here, directly or through RenderScene.
 #include "timing/frame_log_win32.h"
-#include "timing/frame_pacing.h"
 #include "timing/frame_pacing_win32.h"
 #include "timing/loop_wait.h"
 #include "app/main_window_win32.h"
@@ -100,7 +99,7 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
 {
     // A wait is not a frame: the clock, the log and the graph leave it out of this frame's time.
     HandOverLoopWait(wait);
-    if (FramePacingEnabled(FramePacing)) MarkFramePaced(pacedTicks);
+    MarkFramePaced(pacedTicks);
     MarkFrameWorkStart();
     TickFrameClock();
     const double dt = FrameClock.FrameTime;

@@ -26,7 +26,6 @@ struct PacingDeviceRecord {
     bool frameSubmitted = false;          // frameDone has been ended at least once
     HANDLE timer = nullptr;
     bool raisedTimerResolution = false;  // timeBeginPeriod(1) is in force
-    int64_t ticksPerSecond = 0;
 };
 
 PacingDeviceRecord PacingDevice;
@@ -53,13 +52,13 @@ void SleepUntil(int64_t deadline)
     if (PacingDevice.timer != nullptr) {
         // Relative due times are negative, in 100-nanosecond units.
         LARGE_INTEGER due;
-        due.QuadPart = -static_cast<LONGLONG>(left * 10000000 / PacingDevice.ticksPerSecond);
+        due.QuadPart = -static_cast<LONGLONG>(left * 10000000 / FramePacing.ticksPerSecond);
         if (due.QuadPart < 0 && SetWaitableTimer(PacingDevice.timer, &due, 0, nullptr, nullptr, FALSE)) {
             WaitForSingleObject(PacingDevice.timer, INFINITE);
             return;
         }
     }
-    Sleep(static_cast<DWORD>(left * 1000 / PacingDevice.ticksPerSecond));
+    Sleep(static_cast<DWORD>(left * 1000 / FramePacing.ticksPerSecond));
 }
 
 // A high-resolution timer wakes within a fraction of a millisecond; the ordinary one only within
@@ -77,7 +76,7 @@ void CreatePacingTimer()
         PacingDevice.raisedTimerResolution = timeBeginPeriod(1) == TIMERR_NOERROR;
         margin = OrdinaryMarginMilliseconds;
     }
-    Platform.sleepMarginTicks = static_cast<int64_t>(margin * static_cast<double>(PacingDevice.ticksPerSecond) / 1000.0);
+    Platform.sleepMarginTicks = static_cast<int64_t>(margin * static_cast<double>(FramePacing.ticksPerSecond) / 1000.0);
 }
 
 void LimitDriverQueue(ID3D11Device* device)
@@ -90,8 +89,7 @@ void LimitDriverQueue(ID3D11Device* device)
 
 void StartFramePacingOnDevice(ID3D11Device* device, ID3D11DeviceContext* context)
 {
-    PacingDevice.ticksPerSecond = HighResolutionCounterFrequency();
-    StartFramePacing(FramePacing, PacingDevice.ticksPerSecond, Settings.MaxFrameRate, Settings.LowLatency);
+    StartFramePacing(FramePacing, HighResolutionCounterFrequency(), Settings.MaxFrameRate, Settings.LowLatency);
     if (!FramePacingEnabled(FramePacing)) return;
 
     Platform.readCounter = ReadHighResolutionCounter;
@@ -108,7 +106,7 @@ void StartFramePacingOnDevice(ID3D11Device* device, ID3D11DeviceContext* context
 
 int64_t HoldFrameBack()
 {
-    if (!FramePacingEnabled(FramePacing)) return 0;
+    if (!FramePacingEnabled(FramePacing)) return -1;
     return PaceFrame(FramePacing, Platform);
 }
 

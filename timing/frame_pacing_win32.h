@@ -13,8 +13,8 @@
 // driver honours it. Nothing is reported: without a query or a timer the pacing does what it
 // still can.
 void StartFramePacingOnDevice(ID3D11Device* device, ID3D11DeviceContext* context);
-// Holds the frame back before it reads its input, as the settings say; the ticks it held it back
-// (0 when pacing is off).
+// Holds the frame back before it reads its input, as the settings say; the ticks it held it back,
+// or -1 when pacing is off (the frame log's "not paced").
 int64_t HoldFrameBack();
 // After Present: the GPU's work up to here is what the next HoldFrameBack waits for (LowLatency).
 void MarkFrameSubmitted();
