@@ -73,7 +73,7 @@ void LoadSettings()
     Settings.VSync = ReadSwitch(DisplaySection, L"VSync", 0);
     Settings.TripleBuffering = ReadSwitch(DisplaySection, L"TripleBuffering", 0);
     Settings.FrameTimeGraph = ReadSwitch(DisplaySection, L"FrameTimeGraph", 0);
-    Settings.LowLatency = ReadSwitch(DisplaySection, L"LowLatency", 0);
+    Settings.LowLatency = ReadSwitch(DisplaySection, L"LowLatency", 1);
     Settings.MaxFrameRate = ReadInteger(DisplaySection, L"MaxFrameRate", 0);
     Settings.Debug = ReadSwitch(GameSection, L"Debug", 0);
     Settings.Cheats = ReadSwitch(GameSection, L"Cheats", 1);

@@ -133,9 +133,10 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
     }
 
     MarkPresentStart();
+    const int64_t presentStart = ReadHighResolutionCounter();
     const PresentResult presented = PresentFrame(Settings.VSync);
     const int64_t presentEnd = ReadHighResolutionCounter();
-    MarkFrameSubmitted();
+    EndPacedFrame(presentStart, presentEnd);
     MarkPresentEnd(presentEnd);
     MarkFrameTimeGraphFrame(presentEnd);
     // A lost device freezes the picture for good; saying so beats a frozen window that looks alive.
@@ -178,7 +179,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         }
     }
 
-    StartFramePacingOnDevice(GraphicsDevice.device.Get(), GraphicsDevice.context.Get());
+    StartFramePacing(GraphicsDevice.device.Get(), GraphicsDevice.context.Get(), GraphicsDevice.frameLatencyWaitable);
     CaptureCursor();
     SetFirstGoal(PlayerBody, PlayerStart, NoSmoothing);
     ConsoleWrite(L"Entering main loop...\n");
@@ -192,8 +193,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     const int64_t ticksPerSecond = HighResolutionCounterFrequency();
     LoopWait wait;  // the loop's wait since the last frame
     while (running) {
-        // Pacing comes before the drain, so that the frame reads the freshest input there is.
-        const int64_t pacedTicks = HoldFrameBack();
+        // Pacing comes before the drain, so that the frame reads the freshest input there is. The
+        // hold is part of the frame (its paced_ms), not of a wait that may follow it.
+        const int64_t pacedTicks = PaceFrame();
+        StartLoopWaitAfterHold(wait, pacedTicks);
         running = DrainMessages(running, quitCode);
         if (running && WaitWhileHidden(MainWindow, occluded, wait)) {
             // A timed run ends on time while nothing is drawn, too.

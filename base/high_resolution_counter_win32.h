@@ -14,9 +14,14 @@ inline int64_t ReadHighResolutionCounter()
     return reading.QuadPart;
 }
 
+// The counter's ticks per second. The system fixes it at boot, so it is read once, on first use,
+// and every reader of the counter shares that one reading.
 inline int64_t HighResolutionCounterFrequency()
 {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return frequency.QuadPart;
+    static const int64_t ticksPerSecond = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return frequency.QuadPart;
+    }();
+    return ticksPerSecond;
 }

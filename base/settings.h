@@ -23,7 +23,7 @@ struct SettingsRecord {
     bool VSync = false;
     bool TripleBuffering = false;
     bool FrameTimeGraph = false;  // the overlay's frame-time graph
-    bool LowLatency = false;      // read a frame's input only once the previous frame's GPU work is done
+    bool LowLatency = true;       // read a frame's input only once the swap chain or the GPU says the previous frame is done
     int32_t MaxFrameRate = 0;     // frames a second at most; 0 (or less): no cap
     // [game]
     bool Debug = false;

@@ -8,6 +8,9 @@
 #include "base/settings.h"
 #include "gfx/display_info.h"
 
+#include <dxgi1_3.h>
+#include <dxgi1_5.h>
+
 #include <iterator>
 
 using Microsoft::WRL::ComPtr;
@@ -45,6 +48,39 @@ DXGI_SWAP_CHAIN_DESC SwapChainDescription(HWND window, UINT width, UINT height, 
     description.Windowed = fullscreen ? FALSE : TRUE;
     description.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
     description.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+    return description;
+}
+
+DXGI_SWAP_CHAIN_DESC1 FlipSwapChainDescription(UINT width, UINT height, bool tripleBuffering, bool tearing)
+{
+    DXGI_SWAP_CHAIN_DESC1 description{};
+    description.Width = width;
+    description.Height = height;
+    description.Format = BackBufferFormat;
+    description.Stereo = FALSE;
+    // The flip model has no multisampled back buffers.
+    description.SampleDesc.Count = 1;
+    description.SampleDesc.Quality = 0;
+    description.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    // The flip model needs at least two buffers: one on the screen, one drawn into.
+    description.BufferCount = tripleBuffering ? 3 : 2;
+    description.Scaling = DXGI_SCALING_STRETCH;
+    description.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    description.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
+    description.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH | DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT;
+    if (tearing) description.Flags |= DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
+    return description;
+}
+
+DXGI_SWAP_CHAIN_FULLSCREEN_DESC FlipFullscreenDescription(bool vsync, UINT refreshNumerator, UINT refreshDenominator,
+                                                          bool fullscreen)
+{
+    DXGI_SWAP_CHAIN_FULLSCREEN_DESC description{};
+    description.RefreshRate.Numerator = vsync ? refreshNumerator : 0;
+    description.RefreshRate.Denominator = vsync ? refreshDenominator : 1;
+    description.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED;
+    description.Scaling = DXGI_MODE_SCALING_UNSPECIFIED;
+    description.Windowed = fullscreen ? FALSE : TRUE;
     return description;
 }
 
@@ -130,6 +166,75 @@ D3D11_BLEND_DESC AlphaBlendDescription()
     return description;
 }
 
+namespace {
+
+// The factory that made the device's adapter: a chain must come from the device's own factory.
+ComPtr<IDXGIFactory1> DeviceFactory(ID3D11Device* device)
+{
+    ComPtr<IDXGIDevice> dxgiDevice;
+    ComPtr<IDXGIAdapter> adapter;
+    ComPtr<IDXGIFactory1> factory;
+    if (FAILED(device->QueryInterface(IID_PPV_ARGS(&dxgiDevice))) || FAILED(dxgiDevice->GetAdapter(&adapter)) ||
+        FAILED(adapter->GetParent(IID_PPV_ARGS(&factory))))
+        return nullptr;
+    return factory;
+}
+
+// Whether Present may tear (DXGI 1.5, Windows 10 and later): without it a flip-model window with
+// VSync off still waits for the compositor's refresh.
+bool SystemAllowsTearing(IDXGIFactory1* factory)
+{
+    ComPtr<IDXGIFactory5> factory5;
+    if (FAILED(factory->QueryInterface(IID_PPV_ARGS(&factory5)))) return false;
+    BOOL allowed = FALSE;
+    return SUCCEEDED(factory5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allowed, sizeof allowed)) &&
+           allowed != FALSE;
+}
+
+// The flip-model chain for LowLatency, on a device made without one. Tried in order: with the
+// frame-latency waitable object, then without it (a system that refuses the flag); a system
+// without the flip model gets the blt-model chain of the same settings from the 1.0 factory. The
+// chain's result, negative only when every kind was refused.
+HRESULT CreateLowLatencySwapChain(GraphicsDeviceRecord& gd, UINT width, UINT height, DXGI_SWAP_CHAIN_DESC blt)
+{
+    ComPtr<IDXGIFactory1> factory = DeviceFactory(gd.device.Get());
+    if (!factory) return DXGI_ERROR_INVALID_CALL;
+    ComPtr<IDXGIFactory2> factory2;
+    if (FAILED(factory.As(&factory2))) {
+        gd.swapChainModel = SwapChainModel::Blt;
+        return factory->CreateSwapChain(gd.device.Get(), &blt, &gd.swapChain);
+    }
+
+    const bool tearing = !Settings.VSync && SystemAllowsTearing(factory.Get());
+    DXGI_SWAP_CHAIN_DESC1 flip = FlipSwapChainDescription(width, height, Settings.TripleBuffering, tearing);
+    const DXGI_SWAP_CHAIN_FULLSCREEN_DESC fullscreen = FlipFullscreenDescription(
+        Settings.VSync, DisplayInfo.refreshNumerator, DisplayInfo.refreshDenominator, Settings.Fullscreen);
+    ComPtr<IDXGISwapChain1> chain;
+    HRESULT result = factory2->CreateSwapChainForHwnd(gd.device.Get(), MainWindow, &flip, &fullscreen, nullptr, &chain);
+    if (FAILED(result)) {
+        flip.Flags &= ~static_cast<UINT>(DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT);
+        result = factory2->CreateSwapChainForHwnd(gd.device.Get(), MainWindow, &flip, &fullscreen, nullptr, &chain);
+    }
+    if (FAILED(result)) {
+        gd.swapChainModel = SwapChainModel::Blt;
+        return factory->CreateSwapChain(gd.device.Get(), &blt, &gd.swapChain);
+    }
+    gd.swapChainModel = SwapChainModel::Flip;
+    gd.presentAllowsTearing = tearing;
+    chain.As(&gd.swapChain);
+
+    // The DXGI 1.3 way to bound the queue: the chain itself holds the loop until the previous frame
+    // has gone to the screen, one frame at most. A chain without IDXGISwapChain2 (Wine's own
+    // DXGI refuses it) leaves the loop to wait on the GPU instead.
+    ComPtr<IDXGISwapChain2> chain2;
+    if ((flip.Flags & DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT) != 0 && SUCCEEDED(chain.As(&chain2)) &&
+        SUCCEEDED(chain2->SetMaximumFrameLatency(1)))
+        gd.frameLatencyWaitable = chain2->GetFrameLatencyWaitableObject();
+    return result;
+}
+
+}  // namespace
+
 ResultCode InitializeD3D11()
 {
     ConsoleWrite(L"Initializing D3D11... ");
@@ -142,10 +247,18 @@ ResultCode InitializeD3D11()
     const DXGI_SWAP_CHAIN_DESC swapChainDescription = SwapChainDescription(
         MainWindow, width, height, Settings.VSync, DisplayInfo.refreshNumerator,
         DisplayInfo.refreshDenominator, Settings.TripleBuffering, Settings.Fullscreen);
-    HRESULT result = D3D11CreateDeviceAndSwapChain(
-        nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, RequiredFeatureLevels,
-        static_cast<UINT>(std::size(RequiredFeatureLevels)), D3D11_SDK_VERSION,
-        &swapChainDescription, &gd.swapChain, &gd.device, nullptr, &gd.context);
+    HRESULT result = S_OK;
+    if (Settings.LowLatency) {
+        result = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, RequiredFeatureLevels,
+                                   static_cast<UINT>(std::size(RequiredFeatureLevels)), D3D11_SDK_VERSION,
+                                   &gd.device, nullptr, &gd.context);
+        if (SUCCEEDED(result)) result = CreateLowLatencySwapChain(gd, width, height, swapChainDescription);
+    } else {
+        result = D3D11CreateDeviceAndSwapChain(
+            nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, RequiredFeatureLevels,
+            static_cast<UINT>(std::size(RequiredFeatureLevels)), D3D11_SDK_VERSION,
+            &swapChainDescription, &gd.swapChain, &gd.device, nullptr, &gd.context);
+    }
     if (StepFailed(ErrorCode::CreateSwapChainFailed, result)) return result;
 
     const D3D11_TEXTURE2D_DESC depthDescription = DepthTextureDescription(width, height);

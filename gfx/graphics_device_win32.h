@@ -5,8 +5,17 @@
 #include "base/result_code.h"
 
 #include <d3d11.h>
-#include <dxgi.h>
+#include <dxgi1_2.h>
 #include <wrl/client.h>
+
+// The two ways a swap chain presents. The blt model (DXGI_SWAP_EFFECT_DISCARD, DXGI 1.0) copies each
+// frame to the window and lets the driver queue frames at will. The flip model
+// (DXGI_SWAP_EFFECT_FLIP_DISCARD, made through IDXGIFactory2) hands the back buffer to the screen,
+// and where the system has it, tells through a waitable object when the next frame may start.
+enum class SwapChainModel {
+    Blt,
+    Flip,
+};
 
 struct GraphicsDeviceRecord {
     Microsoft::WRL::ComPtr<ID3D11Device> device;
@@ -21,6 +30,12 @@ struct GraphicsDeviceRecord {
     Microsoft::WRL::ComPtr<ID3D11RasterizerState> rasterizerState;
     Microsoft::WRL::ComPtr<ID3D11BlendState> blendState;
     Microsoft::WRL::ComPtr<ID3D11Texture2D> depthTexture;
+    // How the swap chain hands frames to the screen (SwapChainModel), and with the flip model what
+    // it offers the frame loop: the frame-latency waitable object (null where the chain has none),
+    // and whether Present may let a frame tear rather than wait for the refresh.
+    SwapChainModel swapChainModel = SwapChainModel::Blt;
+    HANDLE frameLatencyWaitable = nullptr;
+    bool presentAllowsTearing = false;
 };
 
 extern GraphicsDeviceRecord GraphicsDevice;
@@ -33,11 +48,20 @@ constexpr UINT StencilReference = 1;
 // after its failure has been reported.
 ResultCode InitializeD3D11();
 
+// With LowLatency the device stage asks for a flip-model swap chain with a frame-latency waitable
+// object and a queue of one frame; without it, or where the system refuses the flip model, it makes
+// the blt-model chain of DXGI 1.0.
+//
 // The descriptions InitializeD3D11 uses, shared with the off-screen tests so that they draw with
 // the program's own states.
 DXGI_SWAP_CHAIN_DESC SwapChainDescription(HWND window, UINT width, UINT height, bool vsync,
                                           UINT refreshNumerator, UINT refreshDenominator,
                                           bool tripleBuffering, bool fullscreen);
+// The flip-model chain of the same settings: two back buffers (three with triple buffering), the
+// waitable object asked for, tearing allowed when tearing is true (VSync off, supported).
+DXGI_SWAP_CHAIN_DESC1 FlipSwapChainDescription(UINT width, UINT height, bool tripleBuffering, bool tearing);
+DXGI_SWAP_CHAIN_FULLSCREEN_DESC FlipFullscreenDescription(bool vsync, UINT refreshNumerator, UINT refreshDenominator,
+                                                          bool fullscreen);
 D3D11_TEXTURE2D_DESC DepthTextureDescription(UINT width, UINT height);
 D3D11_DEPTH_STENCIL_DESC DepthStateDescription(bool depthTest);
 D3D11_DEPTH_STENCIL_VIEW_DESC DepthViewDescription(DXGI_FORMAT format);

@@ -18,6 +18,9 @@ void CleanD3D11()
     // A swap chain must never be released while it is in full-screen state.
     LeaveFullscreenState();
 
+    // The chain's waitable object is a handle of the program's, closed before its chain goes.
+    if (gd.frameLatencyWaitable != nullptr) CloseHandle(gd.frameLatencyWaitable);
+    gd.frameLatencyWaitable = nullptr;
     gd.swapChain.Reset();
     gd.device.Reset();
     gd.context.Reset();

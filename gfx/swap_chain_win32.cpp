@@ -9,7 +9,7 @@
 #include "gfx/graphics_device_win32.h"
 
 #include <d3d11.h>
-#include <dxgi.h>
+#include <dxgi1_5.h>
 #include <wrl/client.h>
 
 namespace {
@@ -127,7 +127,10 @@ FullscreenReturnRecord FullscreenReturn;
 PresentResult PresentFrame(bool vsync)
 {
     PresentResult presented;
-    presented.result = PresentSwapChain(vsync ? 1 : 0, 0);
+    // A flip-model window with VSync off tears rather than wait for the compositor's refresh, where
+    // the system allows it; never in exclusive full screen, where DXGI refuses the flag.
+    const bool tear = !vsync && GraphicsDevice.presentAllowsTearing && !Settings.Fullscreen;
+    presented.result = PresentSwapChain(vsync ? 1 : 0, tear ? DXGI_PRESENT_ALLOW_TEARING : 0);
     if (presented.result == DXGI_STATUS_OCCLUDED) {
         presented.outcome = PresentOutcome::Occluded;
     } else if (presented.result == DXGI_ERROR_DEVICE_REMOVED || presented.result == DXGI_ERROR_DEVICE_RESET) {

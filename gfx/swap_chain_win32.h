@@ -28,7 +28,8 @@ struct PresentResult {
     HRESULT result = S_OK;  // what Present returned
 };
 
-// Presents the frame: sync interval 1 with VSync, 0 without, flags 0.
+// Presents the frame: sync interval 1 with VSync, 0 without; flags 0, or DXGI_PRESENT_ALLOW_TEARING where the
+// flip-model chain may tear (VSync off, windowed or borderless, the system allows it).
 PresentResult PresentFrame(bool vsync);
 
 // Asks Present, without presenting anything (DXGI_PRESENT_TEST), whether the window can be seen

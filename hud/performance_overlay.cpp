@@ -156,13 +156,14 @@ float FrameBarEnd(int32_t c, float originX)
     return static_cast<float>(std::trunc(end));
 }
 
-bool FormatPacingMarker(wchar_t* text, size_t length, const FramePacingRecord& pacing)
+bool FormatPacingMarker(wchar_t* text, size_t length, const FramePacingRecord& pacing, int line)
 {
-    if (pacing.lowLatency && pacing.maxFrameRate > 0) {
-        std::swprintf(text, length, L"Low latency, cap %d", static_cast<int>(pacing.maxFrameRate));
-    } else if (pacing.lowLatency) {
-        std::swprintf(text, length, L"Low latency");
-    } else if (pacing.maxFrameRate > 0) {
+    const bool gated = pacing.gate != FrameGate::None;
+    const bool capped = pacing.maxFrameRate > 0;
+    if (line == 0 && gated) {
+        std::swprintf(text, length, L"%ls",
+                      pacing.gate == FrameGate::SwapChain ? L"Low latency (chain)" : L"Low latency (GPU)");
+    } else if ((line == 0 && capped && !gated) || (line == 1 && capped && gated)) {
         std::swprintf(text, length, L"Cap: %d FPS", static_cast<int>(pacing.maxFrameRate));
     } else {
         return false;
@@ -243,8 +244,10 @@ void DrawPerformanceOverlay(DrawList& list, float originX, float originY)
     DrawOverlayLine(list, w - 260, h - 64);
     std::swprintf(OverlayText, OverlayTextLength, L"Alloc.: %.3f MB", allocationMegabytes);
     DrawOverlayLine(list, w - 260, h - 50);
-    // Beside the CPU line, where nothing else stands: which pacing holds the frames back, if any.
-    if (FormatPacingMarker(OverlayText, OverlayTextLength, FramePacing)) DrawOverlayLine(list, w - 125, h - 78);
+    // Beside the CPU and RAM lines, where nothing else stands: which pacing holds the frames back,
+    // if any.
+    if (FormatPacingMarker(OverlayText, OverlayTextLength, FramePacing, 0)) DrawOverlayLine(list, w - 125, h - 78);
+    if (FormatPacingMarker(OverlayText, OverlayTextLength, FramePacing, 1)) DrawOverlayLine(list, w - 125, h - 64);
     // After the other lines, so that all of them are drawn in one batch.
     if (Settings.FrameTimeGraph) {
         FormatFrameTimeLine(OverlayText, OverlayTextLength, FrameTimeHistory);

@@ -12,12 +12,19 @@
 #   scripts/bench-fps.sh --low-latency        instead: Vantorel with LowLatency=1 against
 #                                             LowLatency=0, in both set-ups, alternating rounds
 #                                             (BENCH_ROUNDS, default 4); exits 1 when LowLatency=1
-#                                             is slower in either
+#                                             (the default) is below 0.97 of LowLatency=0 (the
+#                                             queued loop) in either
 #   scripts/bench-fps.sh --variants           instead: what each group of the frame's work costs,
 #                                             the program's frame with one group left out at a
 #                                             time (VantorelFrameVariant.exe) against the whole
 #                                             frame and the bare loop, both set-ups
 #                                             (BENCH_ROUNDS, default 2; BENCH_SECONDS, default 8)
+#   scripts/bench-fps.sh --cap-pauses         instead: Vantorel with MaxFrameRate=60, 1600 x 900
+#                                             borderless, its process stopped six times for
+#                                             50 ms; the share of a core its main thread uses
+#                                             before and after the pauses, and the capped frames'
+#                                             spread; exits 1 when the thread uses a quarter of a
+#                                             core or more after the pauses
 #   --d3d wine|dxvk|both (--dxvk: --d3d dxvk) the Direct3D 11 every program runs on: Wine's own
 #                                             (the default), DXVK (third_party/dxvk), or each in
 #                                             turn in one session
@@ -26,7 +33,7 @@
 # VANTOREL_BUILD_DIR (build/windows, configured with the windows preset), BENCH_NO_BUILD=1 to use
 # the binaries as they are, WINEPREFIX (default build/windows/wineprefix-bench, created if missing).
 set -euo pipefail
-usage="usage: scripts/bench-fps.sh [--frame-time-graph | --low-latency | --variants] [--d3d wine|dxvk|both | --dxvk]"
+usage="usage: scripts/bench-fps.sh [--frame-time-graph | --low-latency | --variants | --cap-pauses] [--d3d wine|dxvk|both | --dxvk]"
 command=fps
 seconds_default=10
 rounds=${BENCH_ROUNDS:-2}
@@ -36,6 +43,7 @@ while (($#)); do
     --frame-time-graph) command=graph; rounds=${BENCH_ROUNDS:-4} ;;
     --low-latency) command=lowlatency; rounds=${BENCH_ROUNDS:-4} ;;
     --variants) command=variants; seconds_default=8 ;;
+    --cap-pauses) command=cappauses ;;
     *)
       take_d3d_option "$@" || { echo "$usage" >&2; exit 2; }
       shift "$d3d_taken"
@@ -46,4 +54,8 @@ while (($#)); do
 done
 check_d3d_option "$usage"
 source "$(dirname "$0")/../bench/reference/bench_env.sh"
-run_bench "$command" --rounds "$rounds" --seconds "${BENCH_SECONDS:-$seconds_default}" --warmup "${BENCH_WARMUP:-3}"
+if [[ $command == cappauses ]]; then
+  run_bench cappauses
+else
+  run_bench "$command" --rounds "$rounds" --seconds "${BENCH_SECONDS:-$seconds_default}" --warmup "${BENCH_WARMUP:-3}"
+fi

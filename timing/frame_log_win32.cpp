@@ -166,7 +166,7 @@ void FinishFrameLog()
                    L"\nThe file lacks rows from there on; the run itself went on.");
     }
     std::string text = FormatFrameSummary(SummarizeFrameLog());
-    text += DescribeFramePacing(Settings.LowLatency, Settings.MaxFrameRate);
+    text += DescribeFramePacing(FramePacing);
     if (!complete) text += "Frame log: the file could not be written in full.\n";
 
     const std::wstring summaryPath = LogPath + SummarySuffix;

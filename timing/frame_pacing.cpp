@@ -8,17 +8,13 @@ FramePacingRecord FramePacing;
 
 namespace {
 
-// Keeps the worst recent lateness of the cap's sleeps: a later wake counts at once, an earlier one
-// lowers the figure by a sixteenth of the difference, so one slow wake is remembered for dozens of
-// frames and a platform that became quick again is trusted again.
+// Keeps how late the cap's sleep woke among the recent ones.
 void NoteSleepLateness(FramePacingRecord& pacing, int64_t late)
 {
     if (late < 0) late = 0;
-    if (late > pacing.sleepLateness) {
-        pacing.sleepLateness = late;
-    } else {
-        pacing.sleepLateness -= (pacing.sleepLateness - late) / 16;
-    }
+    pacing.sleepLateness[pacing.sleepLatenessNext] = late;
+    pacing.sleepLatenessNext = (pacing.sleepLatenessNext + 1) % SleepLatenessWindow;
+    if (pacing.sleepLatenessCount < SleepLatenessWindow) ++pacing.sleepLatenessCount;
 }
 
 int64_t TicksFromMilliseconds(double milliseconds, int64_t ticksPerSecond)
@@ -29,6 +25,11 @@ int64_t TicksFromMilliseconds(double milliseconds, int64_t ticksPerSecond)
 bool CapActive(const FramePacingRecord& pacing)
 {
     return pacing.maxFrameRate > 0;
+}
+
+int64_t CapPeriod(const FramePacingRecord& pacing)
+{
+    return pacing.ticksPerSecond / pacing.maxFrameRate;
 }
 
 // The scheduled start of frame k after the base. k / rate seconds in ticks, without rounding
@@ -42,28 +43,95 @@ int64_t ScheduledStart(const FramePacingRecord& pacing, int64_t k)
     return pacing.base + wholeSeconds * pacing.ticksPerSecond + restFrames * pacing.ticksPerSecond / rate;
 }
 
-}  // namespace
-
-std::string DescribeFramePacing(bool lowLatency, int32_t maxFrameRate)
+const char* DescribeGate(FrameGate gate)
 {
-    char text[80];
-    std::snprintf(text, sizeof text, "Frame pacing: LowLatency=%d, MaxFrameRate=%ld%s\n", lowLatency ? 1 : 0,
-                  static_cast<long>(maxFrameRate), maxFrameRate > 0 ? "" : " (no cap)");
-    return text;
+    switch (gate) {
+    case FrameGate::SwapChain:
+        return "waits on the swap chain";
+    case FrameGate::GpuEvent:
+        return "waits on a GPU event query";
+    case FrameGate::None:
+        break;
+    }
+    return "nothing to wait on";
 }
 
-void StartFramePacing(FramePacingRecord& pacing, int64_t ticksPerSecond, int32_t maxFrameRate, bool lowLatency)
+// Waits until the frame's gate opens, or the limit passes. Counts the frame as held when the gate
+// was not yet open at the first look.
+void WaitForGate(FramePacingRecord& pacing, const PacingPlatform& platform, int64_t start)
+{
+    const int64_t limit = TicksFromMilliseconds(GateWaitLimitMilliseconds, pacing.ticksPerSecond);
+    ++pacing.gatedFrames;
+    if (pacing.gate == FrameGate::SwapChain) {
+        // A look without waiting first, so that a frame the chain takes at once is not counted held.
+        if (!platform.waitForSwapChain(0)) {
+            ++pacing.heldFrames;
+            platform.waitForSwapChain(limit);
+        }
+        return;
+    }
+    // The event query can only be polled. Yielding hands the processor to the runtime's and the
+    // driver's threads, which are what the frame waits for (on a two-core machine they need this
+    // core); after a millisecond the GPU clearly has more in hand, and short sleeps keep the core
+    // free at the cost of waking up to half a millisecond late.
+    const int64_t yieldUntil = start + TicksFromMilliseconds(GpuWaitYieldMilliseconds, pacing.ticksPerSecond);
+    const int64_t sleepTicks = TicksFromMilliseconds(GpuWaitSleepMilliseconds, pacing.ticksPerSecond);
+    const int64_t giveUp = start + limit;
+    int64_t now = start;
+    bool held = false;
+    while (now < giveUp && !platform.previousFrameDone()) {
+        held = true;
+        if (now < yieldUntil) {
+            platform.yield();
+        } else {
+            platform.sleepUntil(now + sleepTicks);
+        }
+        now = platform.readCounter();
+    }
+    if (held) ++pacing.heldFrames;
+}
+
+}  // namespace
+
+std::string DescribeFramePacing(const FramePacingRecord& pacing)
+{
+    char lowLatency[96];
+    if (pacing.gate != FrameGate::None) {
+        std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=1 (%s; held %lld of %lld frames)",
+                      DescribeGate(pacing.gate), static_cast<long long>(pacing.heldFrames),
+                      static_cast<long long>(pacing.gatedFrames));
+    } else if (pacing.lowLatencyAsked) {
+        std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=0 (asked for, but nothing to wait on)");
+    } else {
+        std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=0");
+    }
+    char cap[96];
+    if (pacing.maxFrameRate > 0) {
+        std::snprintf(cap, sizeof cap, "MaxFrameRate=%ld", static_cast<long>(pacing.maxFrameRate));
+    } else if (pacing.maxFrameRateAsked > 0) {
+        std::snprintf(cap, sizeof cap, "MaxFrameRate=0 (no cap: %ld is beyond the counter)",
+                      static_cast<long>(pacing.maxFrameRateAsked));
+    } else {
+        std::snprintf(cap, sizeof cap, "MaxFrameRate=0 (no cap)");
+    }
+    return std::string("Frame pacing: ") + lowLatency + ", " + cap + "\n";
+}
+
+void ConfigureFramePacing(FramePacingRecord& pacing, int64_t ticksPerSecond, int32_t maxFrameRate, bool lowLatency,
+                          FrameGate availableGate)
 {
     pacing = FramePacingRecord{};
     pacing.ticksPerSecond = ticksPerSecond;
-    pacing.lowLatency = lowLatency;
+    pacing.lowLatencyAsked = lowLatency;
+    pacing.maxFrameRateAsked = maxFrameRate;
+    if (lowLatency && ticksPerSecond > 0) pacing.gate = availableGate;
     // A period shorter than one tick cannot be timed: such a cap holds nothing back.
     if (ticksPerSecond > 0 && maxFrameRate > 0 && maxFrameRate <= ticksPerSecond) pacing.maxFrameRate = maxFrameRate;
 }
 
 bool FramePacingEnabled(const FramePacingRecord& pacing)
 {
-    return pacing.lowLatency || CapActive(pacing);
+    return pacing.gate != FrameGate::None || CapActive(pacing);
 }
 
 int64_t NextFrameStart(const FramePacingRecord& pacing, int64_t now)
@@ -77,9 +145,8 @@ void BeginPacedFrame(FramePacingRecord& pacing, int64_t arrived, int64_t now)
     if (!CapActive(pacing)) return;
     if (pacing.scheduled) {
         const int64_t due = ScheduledStart(pacing, pacing.framesSinceBase + 1);
-        const int64_t period = pacing.ticksPerSecond / pacing.maxFrameRate;
         // Early, and woken within a period of its time: the frame keeps its place on the grid.
-        if (arrived < due && now - due < period) {
+        if (arrived < due && now - due < CapPeriod(pacing)) {
             ++pacing.framesSinceBase;
             return;
         }
@@ -89,27 +156,89 @@ void BeginPacedFrame(FramePacingRecord& pacing, int64_t arrived, int64_t now)
     pacing.scheduled = true;
 }
 
+int64_t CapSleepMargin(const FramePacingRecord& pacing, int64_t platformMargin)
+{
+    int64_t latest = 0;
+    int64_t second = 0;
+    for (int i = 0; i < pacing.sleepLatenessCount; ++i) {
+        const int64_t late = pacing.sleepLateness[i];
+        if (late > latest) {
+            second = latest;
+            latest = late;
+        } else if (late > second) {
+            second = late;
+        }
+    }
+    int64_t margin = second + second / 4;
+    if (margin < platformMargin) margin = platformMargin;
+    if (CapActive(pacing) && margin > CapPeriod(pacing) / 2) margin = CapPeriod(pacing) / 2;
+    return margin;
+}
+
+int64_t LateStartTicks(const FramePacingRecord& pacing)
+{
+    return pacing.gate == FrameGate::SwapChain ? pacing.lateStart : 0;
+}
+
+void NoteFramePresented(FramePacingRecord& pacing, int64_t presentStart, int64_t presentEnd)
+{
+    if (pacing.gate != FrameGate::SwapChain || pacing.gateOpened == 0 || presentEnd < presentStart) return;
+    pacing.gateOpened = 0;
+    const int64_t presentTicks = presentEnd - presentStart;
+    const int64_t startedLate = pacing.lateStart;
+
+    if (startedLate == 0) {
+        pacing.promptPresents[pacing.promptPresentNext] = presentTicks;
+        pacing.promptPresentNext = (pacing.promptPresentNext + 1) % LateStartProbes;
+        if (pacing.promptPresentCount < LateStartProbes) ++pacing.promptPresentCount;
+    }
+    int64_t shortestPrompt = pacing.promptPresents[0];
+    for (int i = 1; i < pacing.promptPresentCount; ++i) {
+        if (pacing.promptPresents[i] < shortestPrompt) shortestPrompt = pacing.promptPresents[i];
+    }
+    // A late start that Present did not absorb (it took more than half as long as when the frame
+    // started at once less half the late start) was lost time: twice in a row, and it goes off.
+    if (startedLate > 0) {
+        pacing.unabsorbedFrames = presentTicks > shortestPrompt - startedLate / 2 ? pacing.unabsorbedFrames + 1 : 0;
+        if (pacing.unabsorbedFrames >= 2) {
+            pacing.unabsorbedFrames = 0;
+            pacing.lateStartOffFrames = LateStartOffFrames;
+        }
+    }
+
+    pacing.lateStart = 0;
+    if (pacing.lateStartOffFrames > 0) {
+        --pacing.lateStartOffFrames;
+        return;
+    }
+    if (++pacing.framesToProbe >= LateStartProbeEvery) {
+        pacing.framesToProbe = 0;
+        return;
+    }
+    const int64_t late = shortestPrompt - TicksFromMilliseconds(LateStartMarginMilliseconds, pacing.ticksPerSecond);
+    const int64_t limit = TicksFromMilliseconds(GateWaitLimitMilliseconds, pacing.ticksPerSecond);
+    pacing.lateStart = late <= 0 ? 0 : (late > limit ? limit : late);
+}
+
 int64_t PaceFrame(FramePacingRecord& pacing, const PacingPlatform& platform)
 {
-    if (!FramePacingEnabled(pacing)) return 0;
+    if (!FramePacingEnabled(pacing)) return NotPaced;
     const int64_t start = platform.readCounter();
     int64_t now = start;
 
-    if (pacing.lowLatency) {
-        // Yielding hands the processor to the runtime's and the driver's threads, which are what the
-        // frame waits for (on a two-core machine they need this core); after a millisecond the GPU
-        // clearly has more in hand, and short sleeps keep the core free at the cost of waking up
-        // to half a millisecond late.
-        const int64_t yieldUntil = start + TicksFromMilliseconds(GpuWaitYieldMilliseconds, pacing.ticksPerSecond);
-        const int64_t sleepTicks = TicksFromMilliseconds(GpuWaitSleepMilliseconds, pacing.ticksPerSecond);
-        const int64_t giveUp = start + TicksFromMilliseconds(GpuWaitLimitMilliseconds, pacing.ticksPerSecond);
-        while (now < giveUp && !platform.previousFrameDone()) {
-            if (now < yieldUntil) {
-                platform.yield();
-            } else {
-                platform.sleepUntil(now + sleepTicks);
-            }
+    if (pacing.gate != FrameGate::None) {
+        WaitForGate(pacing, platform, start);
+        now = platform.readCounter();
+        pacing.gateOpened = now;
+        const int64_t late = LateStartTicks(pacing);
+        if (late > 0) {
+            const int64_t due = now + late;
+            if (due - platform.sleepMarginTicks > now) platform.sleepUntil(due - platform.sleepMarginTicks);
             now = platform.readCounter();
+            while (now < due) {
+                platform.yield();
+                now = platform.readCounter();
+            }
         }
     }
 
@@ -117,9 +246,8 @@ int64_t PaceFrame(FramePacingRecord& pacing, const PacingPlatform& platform)
         const int64_t arrived = now;
         const int64_t due = NextFrameStart(pacing, now);
         // Sleep the bulk of the wait, then yield through the last stretch, where a sleep could wake
-        // too late: as long a stretch as the sleeps have lately been late, and a quarter more.
-        const int64_t seenMargin = pacing.sleepLateness + pacing.sleepLateness / 4;
-        const int64_t margin = seenMargin > platform.sleepMarginTicks ? seenMargin : platform.sleepMarginTicks;
+        // too late.
+        const int64_t margin = CapSleepMargin(pacing, platform.sleepMarginTicks);
         if (now < due - margin) {
             platform.sleepUntil(due - margin);
             now = platform.readCounter();

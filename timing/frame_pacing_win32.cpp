@@ -21,6 +21,7 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 struct PacingDeviceRecord {
+    HANDLE swapChainWaitable = nullptr;   // the swap chain's, which closes it
     ComPtr<ID3D11DeviceContext> context;  // the program's immediate context, handed in
     ComPtr<ID3D11Query> frameDone;        // ended after every Present
     bool frameSubmitted = false;          // frameDone has been ended at least once
@@ -38,6 +39,15 @@ bool PreviousFrameDone()
     BOOL done = FALSE;
     // S_FALSE: not yet. An error (a lost device) has nothing more to wait for.
     return context->GetData(PacingDevice.frameDone.Get(), &done, sizeof done, 0) != S_FALSE;
+}
+
+bool WaitForSwapChain(int64_t timeoutTicks)
+{
+    // Rounded up, so that a wait asked for never returns before its time for want of a millisecond.
+    const int64_t ticksPerSecond = FramePacing.ticksPerSecond;
+    const DWORD milliseconds =
+        timeoutTicks <= 0 ? 0 : static_cast<DWORD>((timeoutTicks * 1000 + ticksPerSecond - 1) / ticksPerSecond);
+    return WaitForSingleObjectEx(PacingDevice.swapChainWaitable, milliseconds, TRUE) == WAIT_OBJECT_0;
 }
 
 void GiveUpTimeSlice()
@@ -79,39 +89,54 @@ void CreatePacingTimer()
     Platform.sleepMarginTicks = static_cast<int64_t>(margin * static_cast<double>(FramePacing.ticksPerSecond) / 1000.0);
 }
 
+// Without the swap chain's own object, the device's queue is limited to one frame where the driver
+// honours it (DXVK does; Wine's own Direct3D shows no effect).
 void LimitDriverQueue(ID3D11Device* device)
 {
     ComPtr<IDXGIDevice1> dxgiDevice;
     if (SUCCEEDED(device->QueryInterface(IID_PPV_ARGS(&dxgiDevice)))) dxgiDevice->SetMaximumFrameLatency(1);
 }
 
+// The gate the platform can offer: the swap chain's object, else an event query, else none.
+FrameGate PrepareGate(ID3D11Device* device, ID3D11DeviceContext* context, HANDLE swapChainWaitable)
+{
+    if (swapChainWaitable != nullptr) {
+        PacingDevice.swapChainWaitable = swapChainWaitable;
+        return FrameGate::SwapChain;
+    }
+    if (device == nullptr || context == nullptr) return FrameGate::None;
+    const D3D11_QUERY_DESC description = {D3D11_QUERY_EVENT, 0};
+    if (FAILED(device->CreateQuery(&description, &PacingDevice.frameDone))) return FrameGate::None;
+    PacingDevice.context = context;
+    LimitDriverQueue(device);
+    return FrameGate::GpuEvent;
+}
+
 }  // namespace
 
-void StartFramePacingOnDevice(ID3D11Device* device, ID3D11DeviceContext* context)
+void StartFramePacing(ID3D11Device* device, ID3D11DeviceContext* context, HANDLE swapChainWaitable)
 {
-    StartFramePacing(FramePacing, HighResolutionCounterFrequency(), Settings.MaxFrameRate, Settings.LowLatency);
+    const FrameGate gate = Settings.LowLatency ? PrepareGate(device, context, swapChainWaitable) : FrameGate::None;
+    ConfigureFramePacing(FramePacing, HighResolutionCounterFrequency(), Settings.MaxFrameRate, Settings.LowLatency,
+                         gate);
     if (!FramePacingEnabled(FramePacing)) return;
 
     Platform.readCounter = ReadHighResolutionCounter;
     Platform.previousFrameDone = PreviousFrameDone;
+    Platform.waitForSwapChain = WaitForSwapChain;
     Platform.yield = GiveUpTimeSlice;
     Platform.sleepUntil = SleepUntil;
     CreatePacingTimer();
-    if (Settings.LowLatency && device != nullptr && context != nullptr) {
-        const D3D11_QUERY_DESC description = {D3D11_QUERY_EVENT, 0};
-        if (SUCCEEDED(device->CreateQuery(&description, &PacingDevice.frameDone))) PacingDevice.context = context;
-        LimitDriverQueue(device);
-    }
 }
 
-int64_t HoldFrameBack()
+int64_t PaceFrame()
 {
-    if (!FramePacingEnabled(FramePacing)) return -1;
     return PaceFrame(FramePacing, Platform);
 }
 
-void MarkFrameSubmitted()
+void EndPacedFrame(int64_t presentStart, int64_t presentEnd)
 {
+    NoteFramePresented(FramePacing, presentStart, presentEnd);
     if (!PacingDevice.frameDone || !PacingDevice.context) return;
     PacingDevice.context->End(PacingDevice.frameDone.Get());
     PacingDevice.frameSubmitted = true;
@@ -119,6 +144,7 @@ void MarkFrameSubmitted()
 
 void StopFramePacing()
 {
+    PacingDevice.swapChainWaitable = nullptr;
     PacingDevice.frameDone.Reset();
     PacingDevice.context.Reset();
     PacingDevice.frameSubmitted = false;

@@ -1,22 +1,26 @@
-// Frame pacing on Windows: the GPU's event query that tells when the previous frame's work is done,
-// the high-resolution timer the cap sleeps on, and the driver's own frame queue, for LowLatency
-// and MaxFrameRate. Windows-only; the decisions are portable (timing/frame_pacing.cpp).
+// Frame pacing on Windows: the gate a frame waits at before it reads its input (the flip-model
+// swap chain's frame-latency waitable object, or a GPU event query ended after each Present), and
+// the high-resolution timer the cap sleeps on, for LowLatency and MaxFrameRate. Windows-only; the
+// decisions are portable (timing/frame_pacing.cpp).
 #pragma once
 
+#include <windows.h>
 #include <d3d11.h>
 
 #include <cstdint>
 
-// With LowLatency or MaxFrameRate set: prepares what the pacing waits on, on the program's device
-// and immediate context (handed in: the graphics sit beside this folder, not below it). Call it
-// after the device stage. With LowLatency, also asks DXGI to queue at most one frame, where the
-// driver honours it. Nothing is reported: without a query or a timer the pacing does what it
-// still can.
-void StartFramePacingOnDevice(ID3D11Device* device, ID3D11DeviceContext* context);
-// Holds the frame back before it reads its input, as the settings say; the ticks it held it back,
-// or -1 when pacing is off (the frame log's "not paced").
-int64_t HoldFrameBack();
-// After Present: the GPU's work up to here is what the next HoldFrameBack waits for (LowLatency).
-void MarkFrameSubmitted();
+// Prepares what the pacing waits on, as the settings ask, after the device stage: the swap chain's
+// waitable object when the device stage made one (swapChainWaitable, null when not), otherwise an
+// event query on the program's device and immediate context (handed in: the graphics sit beside
+// this folder, not below it). Nothing is reported: without an object, a query or a timer the
+// pacing does what it still can, and the frame log's summary says what is in force.
+void StartFramePacing(ID3D11Device* device, ID3D11DeviceContext* context, HANDLE swapChainWaitable);
+// Holds the frame back before it reads its input, as the pacing in force says; the ticks it held it
+// back, or NotPaced when no pacing is in force (the frame log's empty paced_ms).
+int64_t PaceFrame();
+// After Present, which ran from presentStart to presentEnd (counter readings): with the event query
+// as the gate, the GPU's work up to here is what the next PaceFrame waits for; behind the swap
+// chain's gate, Present's wait is what the next frame's late start is learned from.
+void EndPacedFrame(int64_t presentStart, int64_t presentEnd);
 // Releases the query, the context and the timer; before the graphics are released.
 void StopFramePacing();

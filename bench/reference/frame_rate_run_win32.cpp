@@ -82,9 +82,11 @@ FrameRateOptions ReadFrameRateOptions()
         } else if (std::wcscmp(arguments[i], L"--draws") == 0 && hasValue &&
                    ReadPositiveNumber(arguments[i + 1], options.draws)) {
             ++i;
+        } else if (std::wcscmp(arguments[i], L"--gate") == 0 && hasValue) {
+            options.gate = arguments[++i];
         } else {
-            std::fprintf(stderr, "ignored argument %d: expected --seconds S, --warmup W, --out PATH "
-                                 "or --draws N\n",
+            std::fprintf(stderr, "ignored argument %d: expected --seconds S, --warmup W, --out PATH, "
+                                 "--draws N or --gate G\n",
                          i);
         }
     }

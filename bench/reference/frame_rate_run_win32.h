@@ -14,6 +14,9 @@ struct FrameRateOptions {
     std::wstring outputPath;     // empty: standard output only
     // Draw-cost benchmark only: draws per frame (0: its default).
     double draws = 0;
+    // Key-latency reference only: what each frame waits for before it reads its input ("none",
+    // "event" or "chain").
+    std::wstring gate = L"none";
 };
 
 // The program's own start-up as far as a device: settings (console off), window, hardware and
@@ -24,7 +27,7 @@ bool StartReferenceDevice(HINSTANCE instance, int showCommand);
 // onRawInput when one is given (and are not dispatched). False once the quit message arrived.
 bool DrainWindowMessages(void (*onRawInput)(HRAWINPUT) = nullptr);
 
-// Reads "--seconds S", "--warmup W", "--out PATH" and "--draws N" from the process command line; unknown or
+// Reads "--seconds S", "--warmup W", "--out PATH", "--draws N" and "--gate G" from the process command line; unknown or
 // malformed arguments keep the defaults and are reported on standard error.
 FrameRateOptions ReadFrameRateOptions();
 

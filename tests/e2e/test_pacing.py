@@ -1,26 +1,31 @@
 """End-to-end tests of frame pacing, run against the real Vantorel.exe under Wine: with
 MaxFrameRate=60 the frame log's frames last about 16.7 ms, the program uses less processor time
-than without the cap, and the overlay shows the cap's marker; with LowLatency=1 the program runs,
-answers Escape and says so on its overlay and in its summary.
+than without the cap, and the overlay shows the cap's marker where the uncapped run shows none;
+as shipped (LowLatency on) the frames wait at their gate, which the overlay and the summary name.
 
 Processor time is read from /proc/<pid>/stat of the program's own process, which holds Wine's
 Direct3D threads and llvmpipe's as well.
 """
 
+import re
 import statistics
 import time
 import unittest
 
 from test_frame_log import HEADER, read_log
 from test_scene import BORDERLESS_800_600, HEIGHT, WIDTH, wait_for_first_frame
-from vantorel_e2e import VantorelTestCase, also_on_dxvk, capture_window_timed, save_png, scaled, wait_until
+from vantorel_e2e import (VantorelTestCase, also_on_dxvk, capture_window_timed, on_dxvk, save_png, scaled,
+                          wait_until)
 
 RUN_SECONDS = 8
 SETTLE_SECONDS = 1.5
 MEASURE_SECONDS = 3.0
 CAP = 60
-# Where the marker stands: beside the CPU line, from the window's bottom-right corner.
+# Where the markers stand: beside the CPU line and the RAM line, from the window's bottom-right corner.
 MARKER_AREA = (WIDTH - 125, HEIGHT - 78, 110, 12)
+SECOND_MARKER_AREA = (WIDTH - 125, HEIGHT - 64, 110, 12)
+# The gate each Direct3D 11 offers: Wine's own DXGI has no frame-latency waitable object, DXVK has.
+GATES = {"wine": "waits on a GPU event query", "dxvk": "waits on the swap chain"}
 WHITE = (255, 255, 255)
 
 
@@ -30,11 +35,12 @@ def with_display(**keys):
 
 class FramePacingTest(VantorelTestCase):
 
-    def timed_run(self, config, name):
+    def timed_run(self, config, name, one_core=True):
         """Runs the program for RUN_SECONDS with a frame log; returns the share of a core it used
         while it ran settled, its log's rows, its summary and a screenshot taken meanwhile."""
         self.move_pointer(WIDTH // 2, HEIGHT // 2)
-        program = self.start_program(config=config, args=["--frame-log", "frames.csv", "--seconds", str(RUN_SECONDS)])
+        program = self.start_program(config=config, args=["--frame-log", "frames.csv", "--seconds", str(RUN_SECONDS)],
+                                     one_core=one_core)
         window = self.find_main_window()
         wait_for_first_frame(self, window)
         pid = wait_until(program.windows_process_id, scaled(10), "the program's own process")
@@ -53,8 +59,9 @@ class FramePacingTest(VantorelTestCase):
         return share, rows, summary, image
 
     def test_a_cap_of_60_paces_frames_at_16_7_ms_with_less_processor_time(self):
-        capped, capped_rows, capped_summary, capped_image = self.timed_run(with_display(MaxFrameRate=CAP), "capped")
-        free, free_rows, free_summary, _ = self.timed_run(with_display(), "uncapped")
+        capped, capped_rows, capped_summary, capped_image = self.timed_run(
+            with_display(MaxFrameRate=CAP, LowLatency=0), "capped")
+        free, free_rows, free_summary, free_image = self.timed_run(with_display(LowLatency=0), "uncapped")
 
         settled = [r for r in capped_rows if r["time_s"] > SETTLE_SECONDS and r["waited"] is None]
         frame_ms = sorted(r["frame_ms"] for r in settled)
@@ -69,15 +76,30 @@ class FramePacingTest(VantorelTestCase):
         self.assertLess(capped, free)
         self.assertIn("Frame pacing: LowLatency=0, MaxFrameRate=60\n", capped_summary)
         self.assertIn("Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap)\n", free_summary)
+        # The marker's white text is there with the cap, and nothing white stands there without it.
         self.assertGreater(capped_image.crop(*MARKER_AREA).count(WHITE), 10, "no pacing marker on the overlay")
+        self.assertEqual(free_image.crop(*MARKER_AREA).count(WHITE), 0, "a pacing marker without pacing")
 
     @also_on_dxvk
-    def test_low_latency_runs_and_says_so(self):
-        _, rows, summary, image = self.timed_run(with_display(LowLatency=1), "low-latency")
+    def test_as_shipped_every_frame_waits_at_its_gate(self):
+        # Wine's and Mesa's own threads, as a user runs: with the tests' one-core settings the driver
+        # works inside Present, nothing is ever queued, and a gate that never waits would pass.
+        _, rows, summary, image = self.timed_run(with_display(), "low-latency", one_core=False)
         self.assertGreater(len(rows), RUN_SECONDS * 10)
-        self.assertTrue(all(r["paced"] is not None for r in rows))
-        self.assertIn("Frame pacing: LowLatency=1, MaxFrameRate=0 (no cap)\n", summary)
+        self.assertTrue(all(r["paced"] is not None and r["paced"] <= r["frame_ms"] + 0.002 for r in rows))
+        gate = GATES["dxvk" if on_dxvk() else "wine"]
+        match = re.search(r"Frame pacing: LowLatency=1 \((.+); held (\d+) of (\d+) frames\), "
+                          r"MaxFrameRate=0 \(no cap\)\n", summary)
+        self.assertIsNotNone(match, summary)
+        self.assertEqual(match.group(1), gate)
+        held, gated = int(match.group(2)), int(match.group(3))
+        # Every frame met the gate, and the gate held most of them: the loop runs ahead of the driver
+        # unless it is held.
+        self.assertEqual(gated, len(rows))
+        self.assertGreater(held, gated // 2, summary)
+        self.assertGreater(sum(1 for r in rows if r["paced"] > 0.05), len(rows) // 2)
         self.assertGreater(image.crop(*MARKER_AREA).count(WHITE), 10, "no pacing marker on the overlay")
+        self.assertEqual(image.crop(*SECOND_MARKER_AREA).count(WHITE), 0, "a cap marker without a cap")
 
 
 if __name__ == "__main__":

@@ -100,11 +100,11 @@ struct FakePacing {
 };
 
 // Both pacing keys on: every frame is held back by the GPU wait and the cap, and the overlay shows
-// the marker, without an allocation either.
+// both markers, without an allocation either.
 TEST(FrameAllocations, SteadyStateFramesWithBothPacingKeysAllocateNothing)
 {
     ScriptedFrame frame;
-    StartFramePacing(FramePacing, scripted_frame::FakeCounterTicksPerSecond, 30, true);
+    ConfigureFramePacing(FramePacing, scripted_frame::FakeCounterTicksPerSecond, 30, true, FrameGate::GpuEvent);
     PacingPlatform platform;
     platform.readCounter = FakePacing::ReadCounter;
     platform.previousFrameDone = FakePacing::PreviousFrameDone;
@@ -125,8 +125,9 @@ TEST(FrameAllocations, SteadyStateFramesWithBothPacingKeysAllocateNothing)
 
     EXPECT_EQ(tally.newCalls, 0u) << tally.newBytes << " bytes through operator new";
     if (tally.mallocCounted) { EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations"; }
-    // Six text lines a frame: the marker joined the overlay's five; and the frames were held back.
-    EXPECT_EQ(frame.recorder.textCount - textsBefore, static_cast<uint32_t>(6 * SteadyFrames));
+    // Seven text lines a frame: the two markers joined the overlay's five; and the frames were held
+    // back.
+    EXPECT_EQ(frame.recorder.textCount - textsBefore, static_cast<uint32_t>(7 * SteadyFrames));
     EXPECT_GT(held, 0);
 }
 

@@ -337,12 +337,12 @@ TEST(FrameShape, WithTheFrameTimeGraphStillAFewBufferWritesAndDraws)
     Settings = SettingsRecord{};
 }
 
-// With both pacing keys on, the overlay's marker joins its text lines: one more text, the same
+// With both pacing keys on, the overlay's two markers join its text lines: two more texts, the same
 // budget.
 TEST(FrameShape, WithBothPacingKeysOnStillAFewBufferWritesAndDraws)
 {
     scripted_frame::ScriptedFrame frame;
-    StartFramePacing(FramePacing, scripted_frame::FakeCounterTicksPerSecond, 144, true);
+    ConfigureFramePacing(FramePacing, scripted_frame::FakeCounterTicksPerSecond, 144, true, FrameGate::SwapChain);
     frame.recorder.keepSnapshots = true;
     for (int i = 0; i < 20; ++i) {
         frame.recorder.Clear();
@@ -353,9 +353,10 @@ TEST(FrameShape, WithBothPacingKeysOnStillAFewBufferWritesAndDraws)
     }
     FramePacing = FramePacingRecord{};
     EXPECT_EQ(frame.recorder.draws.size(), 239u);
-    EXPECT_EQ(frame.recorder.texts.size(), 6u);
+    ASSERT_EQ(frame.recorder.texts.size(), 7u);
     EXPECT_EQ(frame.recorder.textBatchCount, 1u);
-    EXPECT_EQ(frame.recorder.texts.back().text, L"Low latency, cap 144");
+    EXPECT_EQ(frame.recorder.texts[5].text, L"Low latency (chain)");
+    EXPECT_EQ(frame.recorder.texts[6].text, L"Cap: 144 FPS");
 }
 
 }  // namespace

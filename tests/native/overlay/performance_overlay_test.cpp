@@ -1,5 +1,6 @@
 // The performance overlay's shapes, colours and text lines, read back from a recording target.
 #include "hud/performance_overlay.h"
+#include "timing/frame_pacing.h"
 
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
@@ -405,6 +406,37 @@ TEST_F(PerformanceOverlayTest, ExtremeValuesStillFitTheTextBuffer)
     EXPECT_EQ(Lines()[0].substr(0, 6), L"FPS: -");
     EXPECT_EQ(Lines()[0].back(), L')');
     EXPECT_EQ(Lines()[2], L"CPU usage: -32768%");
+}
+
+// The pacing markers beside the CPU line (0) and the RAM line (1), for every combination of the gate
+// in force and the cap: the gate first, the cap on the next free line, nothing when nothing paces.
+TEST(PacingMarker, NamesTheGateInForceAndTheCap)
+{
+    struct Case {
+        FrameGate gate;
+        int32_t maxFrameRate;
+        const wchar_t* line0;  // nullptr: nothing drawn there
+        const wchar_t* line1;
+    };
+    const Case cases[] = {
+        {FrameGate::None, 0, nullptr, nullptr},
+        {FrameGate::SwapChain, 0, L"Low latency (chain)", nullptr},
+        {FrameGate::GpuEvent, 0, L"Low latency (GPU)", nullptr},
+        {FrameGate::None, 60, L"Cap: 60 FPS", nullptr},
+        {FrameGate::SwapChain, 144, L"Low latency (chain)", L"Cap: 144 FPS"},
+        {FrameGate::GpuEvent, 30, L"Low latency (GPU)", L"Cap: 30 FPS"},
+    };
+    for (const Case& c : cases) {
+        FramePacingRecord pacing;
+        ConfigureFramePacing(pacing, 10000000, c.maxFrameRate, c.gate != FrameGate::None, c.gate);
+        const wchar_t* expected[] = {c.line0, c.line1};
+        for (int line = 0; line < 2; ++line) {
+            wchar_t text[64] = L"untouched";
+            const bool drawn = FormatPacingMarker(text, 64, pacing, line);
+            EXPECT_EQ(drawn, expected[line] != nullptr) << line;
+            EXPECT_EQ(std::wstring(text), std::wstring(expected[line] ? expected[line] : L"untouched")) << line;
+        }
+    }
 }
 
 }  // namespace

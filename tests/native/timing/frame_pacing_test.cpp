@@ -1,11 +1,14 @@
-// Frame pacing's decisions through its platform seam: the GPU wait holds the frame's input back
-// until the previous frame is done, and yields before it sleeps; the cap's schedule counts from
-// the previous frame's start, keeps its grid over a long run however late the sleeps wake, and
-// does not pay a late frame back with short ones.
+// Frame pacing's decisions through its platform seam: the gate holds the frame's input back until
+// the swap chain can take a frame or the previous frame's GPU work is done (the GPU wait yields
+// before it sleeps); behind the swap chain's gate the frame starts as late as Present would make it
+// wait; the cap's schedule counts from the previous frame's start, keeps its grid over a long run
+// however late the sleeps wake, does not pay a late frame back with short ones, and forgets a
+// single late wake; the summary and the frame log say what is in force.
 #include "timing/frame_pacing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +27,10 @@ struct ScriptedPlatform {
     static inline int yields = 0;
     static inline std::vector<int64_t> sleeps;  // how long each sleep was asked to last
     static inline int64_t sleepLateness = 0;
-    static inline int64_t yieldTicks = 0;  // how long a yield takes
+    static inline int64_t yieldTicks = 0;                // how long a yield takes
+    static inline int64_t chainReadyAt = 0;              // the swap chain takes a frame from this reading on
+    static inline std::vector<int64_t> chainWaits;       // the time-out of each wait on the swap chain
+    static inline std::vector<int64_t> sleepLatenesses;  // per sleep, in order; then sleepLateness
 
     static void Reset()
     {
@@ -35,6 +41,9 @@ struct ScriptedPlatform {
         sleeps.clear();
         sleepLateness = 0;
         yieldTicks = Millisecond / 100;
+        chainReadyAt = 0;
+        chainWaits.clear();
+        sleepLatenesses.clear();
     }
     static int64_t ReadCounter() { return now; }
     static bool PreviousFrameDone() { return ++polls > pollsUntilDone; }
@@ -45,9 +54,21 @@ struct ScriptedPlatform {
     }
     static void SleepUntil(int64_t deadline)
     {
+        const std::size_t index = sleeps.size();
         sleeps.push_back(deadline - now);
         if (deadline > now) now = deadline;
-        now += sleepLateness;
+        now += index < sleepLatenesses.size() ? sleepLatenesses[index] : sleepLateness;
+    }
+    static bool WaitForSwapChain(int64_t timeout)
+    {
+        chainWaits.push_back(timeout);
+        if (now >= chainReadyAt) return true;
+        if (chainReadyAt - now > timeout) {
+            now += timeout;
+            return false;
+        }
+        now = chainReadyAt;
+        return true;
     }
     static PacingPlatform Platform()
     {
@@ -56,6 +77,7 @@ struct ScriptedPlatform {
         p.previousFrameDone = PreviousFrameDone;
         p.yield = Yield;
         p.sleepUntil = SleepUntil;
+        p.waitForSwapChain = WaitForSwapChain;
         p.sleepMarginTicks = Millisecond;
         return p;
     }
@@ -64,23 +86,28 @@ struct ScriptedPlatform {
 class FramePacingTest : public ::testing::Test {
 protected:
     void SetUp() override { ScriptedPlatform::Reset(); }
+    // The settings' two keys, with the gate the platform offers LowLatency.
+    void Configure(int32_t maxFrameRate, bool lowLatency, FrameGate gate = FrameGate::GpuEvent)
+    {
+        ConfigureFramePacing(pacing, CounterFrequency, maxFrameRate, lowLatency, gate);
+    }
     FramePacingRecord pacing;
     const PacingPlatform platform = ScriptedPlatform::Platform();
 };
 
 TEST_F(FramePacingTest, OffHoldsNothingBackAndAsksNothing)
 {
-    StartFramePacing(pacing, CounterFrequency, 0, false);
+    Configure(0, false);
     EXPECT_FALSE(FramePacingEnabled(pacing));
     ScriptedPlatform::pollsUntilDone = 5;
-    EXPECT_EQ(PaceFrame(pacing, platform), 0);
+    EXPECT_EQ(PaceFrame(pacing, platform), NotPaced);
     EXPECT_EQ(ScriptedPlatform::polls, 0);
     EXPECT_EQ(ScriptedPlatform::now, 1000 * Millisecond);
 }
 
 TEST_F(FramePacingTest, AGpuStillBusyHoldsTheInputBackUntilItIsDone)
 {
-    StartFramePacing(pacing, CounterFrequency, 0, true);
+    Configure(0, true);
     ScriptedPlatform::pollsUntilDone = 30;
     const int64_t start = ScriptedPlatform::now;
     const int64_t held = PaceFrame(pacing, platform);
@@ -92,7 +119,7 @@ TEST_F(FramePacingTest, AGpuStillBusyHoldsTheInputBackUntilItIsDone)
 
 TEST_F(FramePacingTest, TheGpuWaitYieldsFirstThenSleepsInShortSlices)
 {
-    StartFramePacing(pacing, CounterFrequency, 0, true);
+    Configure(0, true);
     ScriptedPlatform::yieldTicks = Millisecond / 10;
     ScriptedPlatform::pollsUntilDone = 40;  // 10 yields make the first millisecond
     PaceFrame(pacing, platform);
@@ -103,16 +130,16 @@ TEST_F(FramePacingTest, TheGpuWaitYieldsFirstThenSleepsInShortSlices)
 
 TEST_F(FramePacingTest, AGpuThatNeverFinishesIsNotWaitedForBeyondTheLimit)
 {
-    StartFramePacing(pacing, CounterFrequency, 0, true);
+    Configure(0, true);
     ScriptedPlatform::pollsUntilDone = 1 << 30;
     const int64_t held = PaceFrame(pacing, platform);
-    EXPECT_GE(held, static_cast<int64_t>(GpuWaitLimitMilliseconds) * Millisecond);
-    EXPECT_LT(held, static_cast<int64_t>(GpuWaitLimitMilliseconds + 1) * Millisecond);
+    EXPECT_GE(held, static_cast<int64_t>(GateWaitLimitMilliseconds) * Millisecond);
+    EXPECT_LT(held, static_cast<int64_t>(GateWaitLimitMilliseconds + 1) * Millisecond);
 }
 
 TEST_F(FramePacingTest, AGpuAlreadyDoneCostsOnePoll)
 {
-    StartFramePacing(pacing, CounterFrequency, 0, true);
+    Configure(0, true);
     EXPECT_EQ(PaceFrame(pacing, platform), 0);
     EXPECT_EQ(ScriptedPlatform::polls, 1);
     EXPECT_EQ(ScriptedPlatform::yields, 0);
@@ -133,7 +160,7 @@ std::vector<int64_t> RunCappedFrames(FramePacingRecord& pacing, const PacingPlat
 
 TEST_F(FramePacingTest, TheCapsFirstFrameStartsAtOnceAndTheNextOnePeriodAfterIt)
 {
-    StartFramePacing(pacing, CounterFrequency, 100, false);
+    Configure(100, false);
     const std::vector<int64_t> starts = RunCappedFrames(pacing, platform, 2, 3 * Millisecond);
     EXPECT_EQ(starts[0], 1000 * Millisecond);
     // The deadline counts from the previous frame's start, not from the end of its work.
@@ -146,7 +173,7 @@ TEST_F(FramePacingTest, TheCapsFirstFrameStartsAtOnceAndTheNextOnePeriodAfterIt)
 TEST_F(FramePacingTest, TheCapKeepsItsGridOverAThousandFramesThoughEverySleepWakesLate)
 {
     // 60 a second does not divide the counter's frequency: a rounded period would drift.
-    StartFramePacing(pacing, CounterFrequency, 60, false);
+    Configure(60, false);
     ScriptedPlatform::sleepLateness = Millisecond * 3 / 2;  // later than the margin allows for
     const std::vector<int64_t> starts = RunCappedFrames(pacing, platform, 1001, 5 * Millisecond);
     // Frame k is due k / 60 s after the first. Each start is at most the yield's step after its time,
@@ -160,7 +187,7 @@ TEST_F(FramePacingTest, TheCapKeepsItsGridOverAThousandFramesThoughEverySleepWak
 
 TEST_F(FramePacingTest, SleepsThatWakeLateWidenTheYieldedStretchSoFramesStartOnTime)
 {
-    StartFramePacing(pacing, CounterFrequency, 60, false);
+    Configure(60, false);
     ScriptedPlatform::sleepLateness = 3 * Millisecond;  // three times the platform's stated margin
     const std::vector<int64_t> starts = RunCappedFrames(pacing, platform, 200, 2 * Millisecond);
     // The first sleeps wake late; from then on the pacing sleeps that much earlier and yields the
@@ -174,7 +201,7 @@ TEST_F(FramePacingTest, SleepsThatWakeLateWidenTheYieldedStretchSoFramesStartOnT
 
 TEST_F(FramePacingTest, ALateFrameIsNotPaidBackByShortOnes)
 {
-    StartFramePacing(pacing, CounterFrequency, 100, false);
+    Configure(100, false);
     PaceFrame(pacing, platform);
     const int64_t first = ScriptedPlatform::now;
     ScriptedPlatform::now += 35 * Millisecond;  // a hitch: three and a half periods of work
@@ -193,7 +220,7 @@ TEST_F(FramePacingTest, ALateFrameIsNotPaidBackByShortOnes)
 
 TEST_F(FramePacingTest, BothWaitsTheGpuFirstThenTheCap)
 {
-    StartFramePacing(pacing, CounterFrequency, 100, true);
+    Configure(100, true);
     PaceFrame(pacing, platform);
     const int64_t first = ScriptedPlatform::now;
     ScriptedPlatform::now += 2 * Millisecond;
@@ -207,17 +234,187 @@ TEST_F(FramePacingTest, CapsTheCounterCannotTimeAreNoCap)
 {
     const int32_t rates[] = {0, -60, static_cast<int32_t>(CounterFrequency + 1), INT32_MAX};
     for (const int32_t rate : rates) {
-        StartFramePacing(pacing, CounterFrequency, rate, false);
+        Configure(rate, false);
         EXPECT_FALSE(FramePacingEnabled(pacing)) << rate;
         EXPECT_EQ(NextFrameStart(pacing, 42), 42) << rate;
     }
 }
 
-TEST(FramePacingSummaryTest, NamesBothKeys)
+TEST_F(FramePacingTest, LowLatencyWithNothingToWaitOnHoldsNothing)
 {
-    EXPECT_EQ(DescribeFramePacing(false, 0), "Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap)\n");
-    EXPECT_EQ(DescribeFramePacing(true, 144), "Frame pacing: LowLatency=1, MaxFrameRate=144\n");
-    EXPECT_EQ(DescribeFramePacing(false, -5), "Frame pacing: LowLatency=0, MaxFrameRate=-5 (no cap)\n");
+    Configure(0, true, FrameGate::None);
+    EXPECT_FALSE(FramePacingEnabled(pacing));
+    EXPECT_EQ(PaceFrame(pacing, platform), NotPaced);
+    EXPECT_EQ(ScriptedPlatform::polls, 0);
+    EXPECT_TRUE(ScriptedPlatform::chainWaits.empty());
+}
+
+TEST_F(FramePacingTest, TheSwapChainsGateHoldsTheInputBackUntilTheChainTakesAFrame)
+{
+    Configure(0, true, FrameGate::SwapChain);
+    // Ready at once: one look, not counted as held.
+    EXPECT_EQ(PaceFrame(pacing, platform), 0);
+    EXPECT_EQ(ScriptedPlatform::chainWaits, std::vector<int64_t>{0});
+    // Not ready: a look, then one wait with the limit as its time-out, which ends when the chain is.
+    ScriptedPlatform::chainWaits.clear();
+    ScriptedPlatform::chainReadyAt = ScriptedPlatform::now + 7 * Millisecond;
+    EXPECT_EQ(PaceFrame(pacing, platform), 7 * Millisecond);
+    const int64_t limit = static_cast<int64_t>(GateWaitLimitMilliseconds) * Millisecond;
+    EXPECT_EQ(ScriptedPlatform::chainWaits, (std::vector<int64_t>{0, limit}));
+    EXPECT_EQ(pacing.gatedFrames, 2);
+    EXPECT_EQ(pacing.heldFrames, 1);
+    // A chain that never becomes ready is not waited for beyond the limit.
+    ScriptedPlatform::chainReadyAt = ScriptedPlatform::now + 10 * limit;
+    EXPECT_EQ(PaceFrame(pacing, platform), limit);
+}
+
+// Frames behind the swap chain's gate. Present waits until presentReadyAfter after the gate opened
+// (the previous frame reaching the screen), and then, or at once when that has passed, takes
+// presentWork of its own. The frame's own work between the drain and Present takes work. Returns,
+// per frame, when the gate opened, when the input was read (the end of PaceFrame) and when Present
+// returned.
+struct ChainFrame {
+    int64_t gateOpened, inputRead, presentEnd;
+};
+std::vector<ChainFrame> RunChainFrames(FramePacingRecord& pacing, const PacingPlatform& platform, int frames,
+                                       int64_t presentReadyAfter, int64_t presentWork, int64_t work)
+{
+    std::vector<ChainFrame> run;
+    for (int i = 0; i < frames; ++i) {
+        PaceFrame(pacing, platform);
+        const int64_t inputRead = ScriptedPlatform::now;
+        const int64_t gateOpened = pacing.gateOpened;
+        ScriptedPlatform::now += work;
+        const int64_t presentStart = ScriptedPlatform::now;
+        const int64_t presentEnd = std::max(presentStart, gateOpened + presentReadyAfter) + presentWork;
+        ScriptedPlatform::now = presentEnd;
+        NoteFramePresented(pacing, presentStart, presentEnd);
+        run.push_back({gateOpened, inputRead, presentEnd});
+        // The next frame's gate opens a little after this Present.
+        ScriptedPlatform::chainReadyAt = presentEnd + Millisecond;
+    }
+    return run;
+}
+
+TEST_F(FramePacingTest, BehindTheSwapChainTheFrameStartsAsLateAsPresentWouldMakeItWait)
+{
+    Configure(0, true, FrameGate::SwapChain);
+    const int64_t work = Millisecond / 5;
+    const int64_t presentWork = Millisecond / 10;
+    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 100, 6 * Millisecond, presentWork, work);
+    // The first frame starts at once; from then on the input is read about the margin before the
+    // time Present would return, and the frames keep their length: Present still returns when the
+    // previous frame is on the screen, never later. One probe in every LateStartProbeEvery frames
+    // starts at once again.
+    const int64_t margin = static_cast<int64_t>(LateStartMarginMilliseconds * Millisecond);
+    int prompt = 0;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const int64_t wouldReturn = run[i].gateOpened + 6 * Millisecond + presentWork;
+        EXPECT_EQ(run[i].presentEnd, wouldReturn) << i;
+        if (run[i].inputRead == run[i].gateOpened) {
+            ++prompt;
+            continue;
+        }
+        EXPECT_EQ(run[i].inputRead, run[i].gateOpened + 6 * Millisecond - work + presentWork - margin) << i;
+    }
+    EXPECT_LE(prompt, 1 + static_cast<int>(run.size()) / LateStartProbeEvery + 1);
+}
+
+TEST_F(FramePacingTest, BehindASwapChainWhosePresentReturnsAtOnceTheFrameStartsAtOnce)
+{
+    Configure(0, true, FrameGate::SwapChain);
+    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 40, 0, Millisecond / 10, Millisecond / 5);
+    for (const ChainFrame& frame : run) EXPECT_EQ(frame.inputRead, frame.gateOpened);
+    EXPECT_EQ(LateStartTicks(pacing), 0);
+}
+
+TEST_F(FramePacingTest, APresentThatWorksRatherThanWaitsTurnsTheLateStartOff)
+{
+    // Present takes 4 ms of its own work and never waits: starting late would only make every
+    // frame longer. After two frames that show it, the frames start at once for a long while.
+    Configure(0, true, FrameGate::SwapChain);
+    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 300, 0, 4 * Millisecond, Millisecond / 5);
+    int late = 0;
+    for (const ChainFrame& frame : run) late += frame.inputRead != frame.gateOpened ? 1 : 0;
+    EXPECT_LE(late, 2);
+    EXPECT_EQ(LateStartTicks(pacing), 0);
+}
+
+TEST_F(FramePacingTest, TheGpuEventGateNeverStartsLate)
+{
+    Configure(0, true, FrameGate::GpuEvent);
+    for (int i = 0; i < 20; ++i) {
+        PaceFrame(pacing, platform);
+        NoteFramePresented(pacing, ScriptedPlatform::now, ScriptedPlatform::now + 8 * Millisecond);
+    }
+    EXPECT_EQ(LateStartTicks(pacing), 0);
+}
+
+TEST_F(FramePacingTest, OneSleepThatWakesFarTooLateIsForgottenAtOnce)
+{
+    // A pause of the whole process (a debugger, a busy machine) makes one sleep wake 50 ms late.
+    // The cap must go on sleeping through its waits rather than yield a whole period away for good.
+    Configure(60, false);
+    ScriptedPlatform::sleepLatenesses = {0, 0, 0, 50 * Millisecond};
+    ScriptedPlatform::sleepLateness = Millisecond / 10;
+    RunCappedFrames(pacing, platform, 200, 2 * Millisecond);
+    // Every capped frame after the first slept: the late wake did not stop the sleeping.
+    EXPECT_GE(ScriptedPlatform::sleeps.size(), 198u);
+    // And the stretch yielded before each frame's time is back to the platform's margin.
+    EXPECT_EQ(CapSleepMargin(pacing, Millisecond), Millisecond);
+    EXPECT_LT(ScriptedPlatform::yields, 200 * (Millisecond + Millisecond / 2) / ScriptedPlatform::yieldTicks);
+}
+
+TEST_F(FramePacingTest, TheYieldedStretchNeverExceedsHalfAPeriod)
+{
+    Configure(60, false);
+    // Every sleep wakes 12 ms late, more than half the period: the cap still sleeps through most of
+    // each wait rather than yield it away.
+    ScriptedPlatform::sleepLateness = 12 * Millisecond;
+    RunCappedFrames(pacing, platform, 50, Millisecond);
+    EXPECT_EQ(CapSleepMargin(pacing, Millisecond), CounterFrequency / 60 / 2);
+    EXPECT_GE(ScriptedPlatform::sleeps.size(), 48u);
+}
+
+TEST(FramePacingSummaryTest, SaysWhatIsInForceAndWhatWasAskedFor)
+{
+    struct Case {
+        int32_t maxFrameRate;
+        bool lowLatency;
+        FrameGate gate;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, false, FrameGate::SwapChain, "Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap)\n"},
+        {0, true, FrameGate::SwapChain,
+         "Frame pacing: LowLatency=1 (waits on the swap chain; held 0 of 0 frames), MaxFrameRate=0 (no cap)\n"},
+        {144, true, FrameGate::GpuEvent,
+         "Frame pacing: LowLatency=1 (waits on a GPU event query; held 0 of 0 frames), MaxFrameRate=144\n"},
+        {60, true, FrameGate::None,
+         "Frame pacing: LowLatency=0 (asked for, but nothing to wait on), MaxFrameRate=60\n"},
+        {-5, false, FrameGate::None, "Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap)\n"},
+        {static_cast<int32_t>(CounterFrequency + 1), false, FrameGate::None,
+         "Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap: 10000001 is beyond the counter)\n"},
+    };
+    for (const Case& c : cases) {
+        FramePacingRecord pacing;
+        ConfigureFramePacing(pacing, CounterFrequency, c.maxFrameRate, c.lowLatency, c.gate);
+        EXPECT_EQ(DescribeFramePacing(pacing), c.line);
+    }
+}
+
+TEST(FramePacingSummaryTest, CountsTheFramesTheGateHeld)
+{
+    FramePacingRecord pacing;
+    ConfigureFramePacing(pacing, CounterFrequency, 0, true, FrameGate::GpuEvent);
+    ScriptedPlatform::Reset();
+    const PacingPlatform platform = ScriptedPlatform::Platform();
+    ScriptedPlatform::pollsUntilDone = 0;
+    PaceFrame(pacing, platform);  // done at once
+    ScriptedPlatform::pollsUntilDone = ScriptedPlatform::polls + 3;
+    PaceFrame(pacing, platform);  // held for three polls
+    EXPECT_EQ(DescribeFramePacing(pacing),
+              "Frame pacing: LowLatency=1 (waits on a GPU event query; held 1 of 2 frames), MaxFrameRate=0 (no cap)\n");
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ void ExpectDefaults(const SettingsRecord& s)
     EXPECT_FALSE(s.VSync);
     EXPECT_FALSE(s.TripleBuffering);
     EXPECT_FALSE(s.FrameTimeGraph);
-    EXPECT_FALSE(s.LowLatency);
+    EXPECT_TRUE(s.LowLatency);
     EXPECT_EQ(s.MaxFrameRate, 0);
     EXPECT_FALSE(s.Debug);
     EXPECT_TRUE(s.Cheats);
