@@ -111,12 +111,13 @@ class FullscreenReturnTest(VantorelTestCase):
         self.assertEqual(self.run_window_tool("describe")["window"], FULL_SCREEN_WINDOW)
         self.screenshot("back-in-full-screen")
         # Nothing was asked of the swap chain while it stayed in full screen; the return set the
-        # mode, then the state, then made the buffers again as they were (one, at the screen's
-        # size, the program's format, DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH).
+        # mode, then the state, then made the buffers again as they were (the flip model's two, at
+        # the screen's size, the program's format, DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH: Wine's
+        # own DXGI keeps no frame-latency waitable object and reports no flag for it).
         self.assertEqual(self.mode_calls(program), [
             "full screen", "windowed",
             "ResizeTarget", "SetFullscreenState 0x1", "full screen",
-            f"ResizeBuffers 1 {SCREEN_WIDTH}x{SCREEN_HEIGHT} DXGI_FORMAT_R8G8B8A8_UNORM 0x2"])
+            f"ResizeBuffers 2 {SCREEN_WIDTH}x{SCREEN_HEIGHT} DXGI_FORMAT_R8G8B8A8_UNORM 0x2"])
 
     def alt_enter_changes_nothing(self, program):
         # DXVK: still full screen over the whole screen after Alt+Enter, and still drawing.

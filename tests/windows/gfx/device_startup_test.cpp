@@ -45,7 +45,11 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     EXPECT_EQ(UINT(Size), chain.BufferDesc.Width);
     EXPECT_EQ(UINT(Size), chain.BufferDesc.Height);
     EXPECT_EQ(DXGI_FORMAT_R8G8B8A8_UNORM, chain.BufferDesc.Format);
-    EXPECT_EQ(1u, chain.BufferCount);
+    // LowLatency (on by default) asks for the flip model: two buffers, one on the screen and one
+    // drawn into; the queued loop keeps the blt model's one.
+    EXPECT_EQ(Settings.LowLatency ? 2u : 1u, chain.BufferCount);
+    EXPECT_EQ(Settings.LowLatency ? DXGI_SWAP_EFFECT_FLIP_DISCARD : DXGI_SWAP_EFFECT_DISCARD, chain.SwapEffect);
+    EXPECT_EQ(Settings.LowLatency ? SwapChainModel::Flip : SwapChainModel::Blt, gd.swapChainModel);
     EXPECT_TRUE(chain.Windowed);
     EXPECT_EQ(UINT(DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH), chain.Flags);
     EXPECT_EQ(MainWindow, chain.OutputWindow);

@@ -539,7 +539,7 @@ TEST_F(SwapChainTest, FullScreenTakenAwayComesBackWithTheChosenModeAndBuffersOfI
     EXPECT_EQ(ScriptedReturn::targets[0].Format, DXGI_FORMAT_R8G8B8A8_UNORM);
     ASSERT_EQ(ScriptedReturn::resizes.size(), 1u);
     const ScriptedReturn::Resize& resize = ScriptedReturn::resizes[0];
-    EXPECT_EQ(resize.count, 1u);
+    EXPECT_EQ(resize.count, Settings.LowLatency ? 2u : 1u);  // the flip model's two, or the blt model's one
     EXPECT_EQ(resize.width, UINT(width));
     EXPECT_EQ(resize.height, UINT(height));
     EXPECT_EQ(resize.format, DXGI_FORMAT_R8G8B8A8_UNORM);
