@@ -3,6 +3,7 @@
 #include "timing/frame_log_win32.h"
 #include "timing/frame_pacing_win32.h"
 #include "timing/loop_wait.h"
+#include "timing/run_length_win32.h"
 #include "app/main_window_win32.h"
 #include "app/message_queue_win32.h"
 #include "app/performance_sources_win32.h"
@@ -191,6 +192,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     bool occluded = false;  // the last Present found nothing of the window to be seen
     const int64_t ticksPerSecond = HighResolutionCounterFrequency();
     LoopWait wait;  // the loop's wait since the last frame
+    // A timed run counts from here, whether or not a frame is ever drawn.
+    StartRunClock();
     while (running) {
         // Pacing comes before the drain, so that the frame reads the freshest input there is.
         const int64_t pacedTicks = HoldFrameBack();

@@ -1,5 +1,6 @@
-// The summary of a frame log as text. The figures come from frame_statistics.h. The loop's waits (minimised, covered) are in a
-// column of their own, so they are no frame time here. Portable.
+// The summary of a frame log as text. The figures come from frame_statistics.h. The loop's waits
+// (minimised, covered, putting full screen back) are in a column of their own, so they are no
+// frame time here. Portable.
 #pragma once
 
 #include "timing/frame_statistics.h"

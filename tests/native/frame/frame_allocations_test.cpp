@@ -155,7 +155,7 @@ TEST(FrameAllocations, SteadyStateFramesWithTheFrameLogAllocateNothing)
     const std::vector<std::vector<scripted_frame::RawRecord>> script = scripted_frame::DefaultInputScript();
     ScriptedFrame frame(std::vector<std::vector<scripted_frame::RawRecord>>{});
     const std::string path = ::testing::TempDir() + "vantorel_frame_allocations_log.csv";
-    StartFrameTiming(TicksPerSecond, 0);
+    StartFrameTiming(TicksPerSecond);
     ASSERT_TRUE(OpenFrameLog(std::fopen(path.c_str(), "wb")));
     RunLoggedFrame(frame, script[0]);  // warm-up
 

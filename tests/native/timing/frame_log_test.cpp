@@ -46,7 +46,7 @@ void RunFrame(const FrameReadings& f)
 
 class FrameLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { StartFrameTiming(TicksPerSecond, 0); }
+    void SetUp() override { StartFrameTiming(TicksPerSecond); }
     void TearDown() override
     {
         if (FrameLogIsOpen()) CloseFrameLog();
@@ -123,42 +123,6 @@ TEST_F(FrameLogTest, NothingIsNotedBeforeTheStart)
     RunFrame({{10, 20}, 100, 200, 300});
     EXPECT_EQ(FrameTiming.frames, 0u);
     EXPECT_EQ(FrameTiming.pendingInputs, 0u);
-    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
-}
-
-TEST_F(FrameLogTest, RunLengthIsReachedWhenTheFramesHaveLastedIt)
-{
-    StartFrameTiming(TicksPerSecond, 0.001);  // 1000 ticks
-    RunFrame({{}, 5000, 5400, 5500});         // 500 ticks since the first frame started
-    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
-    RunFrame({{}, 5500, 5900, 5999});  // 999
-    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
-    RunFrame({{}, 6000, 6000, 6000});  // 1000
-    EXPECT_TRUE(RunLengthReached(FrameTiming.previousPresentEnd));
-}
-
-// --seconds accepts any length above 0; one the counter cannot time rounds to 0 ticks, which must
-// still end the run (not mean "no limit"), after the first presented frame.
-TEST_F(FrameLogTest, ALengthTheCounterCannotTimeEndsTheRunAfterItsFirstFrame)
-{
-    struct Case {
-        int64_t ticksPerSecond;
-        double seconds;
-    };
-    for (const Case c : {Case{TicksPerSecond, 0.00000001}, Case{10000000, 0.00000001}, Case{1000, 0.0004},
-                         Case{TicksPerSecond, 1e-30}}) {
-        SCOPED_TRACE(::testing::Message() << c.seconds << " s at " << c.ticksPerSecond << " ticks per second");
-        StartFrameTiming(c.ticksPerSecond, c.seconds);
-        EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
-        RunFrame({{}, 700, 700, 700});  // even a frame that took no tick at all
-        EXPECT_TRUE(RunLengthReached(FrameTiming.previousPresentEnd));
-    }
-}
-
-TEST_F(FrameLogTest, WithoutARunLengthTheRunNeverEnds)
-{
-    for (int64_t t = 0; t < 100; ++t) RunFrame({{}, t * 1000000, t * 1000000 + 10, t * 1000000 + 20});
-    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
 }
 
 struct TextCase {
