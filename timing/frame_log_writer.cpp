@@ -48,11 +48,17 @@ struct LogWriter {
 RowQueue Queue;
 LogWriter Writer;
 
-// Formats and writes every row queued so far; a failure is noted in Writer.failure.
+// Formats and writes every row queued so far; a failure is noted in Writer.failure. After a
+// failure nothing more is written, so the file holds the rows up to it and no later ones after a
+// gap: a disk that has room again keeps it for the summary.
 void WriteQueuedRows()
 {
     uint64_t popped = Queue.popped.load(std::memory_order_relaxed);
     const uint64_t pushed = Queue.pushed.load(std::memory_order_acquire);
+    if (Writer.failure.step != FileStep::None) {
+        Queue.popped.store(pushed, std::memory_order_release);
+        return;
+    }
     while (popped < pushed) {
         const uint64_t batchEnd = pushed - popped > RowsPerWrite ? popped + RowsPerWrite : pushed;
         std::size_t length = 0;
@@ -66,8 +72,11 @@ void WriteQueuedRows()
         // The slots are free again once their text is out of them.
         Queue.popped.store(popped, std::memory_order_release);
         errno = 0;
-        if (std::fwrite(Writer.text, 1, length, Writer.file) != length)
+        if (std::fwrite(Writer.text, 1, length, Writer.file) != length) {
             NoteFileFailure(Writer.failure, FileStep::Write, errno);
+            Queue.popped.store(pushed, std::memory_order_release);
+            return;
+        }
     }
     // Flushed at every interval, so a run that is cut short loses at most the last interval.
     errno = 0;

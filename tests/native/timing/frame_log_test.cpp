@@ -426,6 +426,30 @@ TEST_P(FailingLogTest, TheFirstFailureIsKeptAndTheSummaryStillCountsEveryFrame)
     EXPECT_NEAR(summary.frameTimeP99, 0.1, 0.001);
 }
 
+// A disk that fills and then has room again (a file deleted elsewhere): the file keeps the rows up
+// to the failure and nothing after a gap, and the room is left for the summary.
+TEST_F(FrameLogTest, AfterAFailureNothingMoreIsWrittenEvenWhenTheDiskHasRoomAgain)
+{
+    FailingDisk disk{2000, false, {}};
+    std::FILE* file = disk.Open();
+    ASSERT_NE(file, nullptr);
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    ASSERT_TRUE(OpenFrameLog(file));
+    for (int64_t i = 0; i < 500; ++i) RunFrame({{}, i * 100 + 5, i * 100 + 50, i * 100 + 90});
+    // The writer takes the rows off the queue after it has met the full disk.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (QueuedFrameLogRows() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(QueuedFrameLogRows(), 0u);
+    ASSERT_EQ(disk.written.size(), 2000u);
+    disk.room = 1000000;
+    for (int64_t i = 500; i < 1000; ++i) RunFrame({{}, i * 100 + 5, i * 100 + 50, i * 100 + 90});
+    EXPECT_FALSE(CloseFrameLog());
+    EXPECT_EQ(disk.written.size(), 2000u);
+    EXPECT_EQ(FrameLogFailure().step, FileStep::Write);
+    EXPECT_EQ(SummarizeFrameLog().frames, 1000u);
+}
+
 const FailingLogCase FailingLogCases[] = {
     // The header and a few hundred rows fit; the rest of the run's rows find the disk full.
     {"DiskFillsDuringTheRun", 12000, false, FileStep::Write, ENOSPC},
