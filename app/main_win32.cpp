@@ -2,6 +2,7 @@
 // way down. Windows-only. Everything else is called from here, directly or through RenderScene.
 #include "timing/frame_log_win32.h"
 #include "timing/frame_pacing_win32.h"
+#include "timing/gpu_frame_timer_win32.h"
 #include "timing/loop_wait.h"
 #include "timing/run_length_win32.h"
 #include "app/main_window_win32.h"
@@ -106,6 +107,7 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
     const double dt = FrameClock.FrameTime;
     LastFrameTime = dt;
 
+    MarkGpuFrameStart();
     BeginFrame();
 
     if (GameState == PlayingGameState) {
@@ -133,6 +135,7 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
         }
     }
 
+    MarkGpuFrameEnd();
     MarkPresentStart();
     const PresentResult presented = PresentFrame(Settings.VSync);
     const int64_t presentEnd = ReadHighResolutionCounter();
@@ -180,6 +183,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     }
 
     StartFramePacingOnDevice(GraphicsDevice.device.Get(), GraphicsDevice.context.Get());
+    StartGpuFrameTiming(GraphicsDevice.device.Get(), GraphicsDevice.context.Get());
     CaptureCursor();
     SetFirstGoal(PlayerBody, PlayerStart, NoSmoothing);
     ConsoleWrite(L"Entering main loop...\n");
@@ -214,6 +218,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 
     ConsoleWrite(L"Main loop terminated!\n");
     StopFramePacing();
+    FinishGpuFrameTiming();
     CleanD3D11();
     // After the graphics are gone: the swap chain has left full screen before the summary, or a
     // box about the log, can show.

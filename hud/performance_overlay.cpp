@@ -54,7 +54,8 @@ constexpr double CpuBarStart = 258.0;
 // line, with its own text line between the two.
 constexpr float FrameGraphBottom = 224.0f;
 static_assert(FrameGraphWidth == PanelWidth);
-constexpr int64_t FrameGraphTextAbove = 218;  // the text line's top, from the window's bottom
+constexpr int64_t FrameGraphTextAbove = 218;    // the text line's top, from the window's bottom
+constexpr int64_t FrameGraphLegendAbove = 338;  // the legend's top: just above the plot's top edge
 
 // Text lines, from the window's top-left corner (+y down).
 constexpr float TextSize = 10.0f;
@@ -249,5 +250,7 @@ void DrawPerformanceOverlay(DrawList& list, float originX, float originY)
     if (Settings.FrameTimeGraph) {
         FormatFrameTimeLine(OverlayText, OverlayTextLength, FrameTimeHistory);
         DrawOverlayLine(list, w - 260, h - FrameGraphTextAbove);
+        std::swprintf(OverlayText, OverlayTextLength, L"%ls", FrameGraphLegend);
+        DrawOverlayLine(list, w - 260, h - FrameGraphLegendAbove);
     }
 }

@@ -12,6 +12,38 @@ double ToMilliseconds(int64_t ticks, int64_t ticksPerSecond)
     return static_cast<double>(ticks) * 1000.0 / static_cast<double>(ticksPerSecond);
 }
 
+uint32_t HeldSlot(uint64_t frame)
+{
+    return static_cast<uint32_t>(frame % FrameLogGpuWaitFrames);
+}
+
+// Adds the oldest waiting row's frame to the summary and queues the row. The summary describes
+// the frames, not the file: a frame counts whether or not its row finds room in the queue. A few
+// integer steps into fixed bins, no allocation.
+void ReleaseOldestRow(FrameTimingRecord& t)
+{
+    const FrameLogRow& row = t.held[HeldSlot(t.firstHeld)];
+    if (FrameLogWriterRunning()) {
+        Summary.AddFrame(ToMilliseconds(row.frameTicks, t.ticksPerSecond),
+                         row.inputs > 0 ? ToMilliseconds(row.latencyTicks, t.ticksPerSecond) : -1,
+                         row.gpuNanoseconds >= 0 ? static_cast<double>(row.gpuNanoseconds) / 1e6 : -1);
+        QueueFrameLogRow(row);
+    }
+    ++t.firstHeld;
+    --t.heldCount;
+}
+
+// Releases the waiting rows, oldest first, while the oldest has its figure or has waited long
+// enough: the rows leave in frame order.
+void ReleaseSettledRows(FrameTimingRecord& t)
+{
+    while (t.heldCount > 0) {
+        const bool waitedEnough = t.frames - t.firstHeld >= FrameLogGpuWaitFrames;
+        if (!t.settled[HeldSlot(t.firstHeld)] && !waitedEnough) return;
+        ReleaseOldestRow(t);
+    }
+}
+
 }  // namespace
 
 FrameTimingRecord FrameTiming;
@@ -85,13 +117,32 @@ void NotePresentEnd(int64_t now)
     t.previousPresentEnd = now;
     ++t.frames;
     t.lastRow = row;
-    if (FrameLogWriterRunning()) {
-        // The summary describes the frames, not the file: a frame counts whether or not its row
-        // finds room in the queue. A few integer steps into fixed bins, no allocation.
-        Summary.AddFrame(ToMilliseconds(row.frameTicks, t.ticksPerSecond),
-                         row.inputs > 0 ? ToMilliseconds(row.latencyTicks, t.ticksPerSecond) : -1);
-        QueueFrameLogRow(row);
+    if (t.heldCount == 0) t.firstHeld = row.frame;
+    t.held[HeldSlot(row.frame)] = row;
+    t.settled[HeldSlot(row.frame)] = !t.gpuTimed || t.noGpuTime;
+    t.noGpuTime = false;
+    ++t.heldCount;
+    ReleaseSettledRows(t);
+}
+
+void ExpectGpuFrameTimes(bool expected)
+{
+    FrameTiming.gpuTimed = expected;
+}
+
+void NoteGpuFrameTime(uint64_t frame, int64_t nanoseconds)
+{
+    FrameTimingRecord& t = FrameTiming;
+    if (!t.active) return;
+    if (frame == t.frames) {
+        // The frame being built: its row does not exist yet.
+        t.noGpuTime = nanoseconds < 0;
+        return;
     }
+    if (t.heldCount == 0 || frame < t.firstHeld || frame - t.firstHeld >= t.heldCount) return;
+    t.held[HeldSlot(frame)].gpuNanoseconds = nanoseconds >= 0 ? nanoseconds : -1;
+    t.settled[HeldSlot(frame)] = true;
+    if (frame == t.firstHeld) ReleaseSettledRows(t);
 }
 
 void NoteFrameRefused()
@@ -113,6 +164,9 @@ bool FrameLogIsOpen()
 
 bool CloseFrameLog()
 {
+    if (!FrameLogWriterRunning()) return false;
+    // The run is over: no more figures come.
+    while (FrameTiming.heldCount > 0) ReleaseOldestRow(FrameTiming);
     return StopFrameLogWriter();
 }
 

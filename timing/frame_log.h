@@ -9,6 +9,13 @@
 // and never waits for the disk. A row that finds the queue full (the disk fell behind) is left out
 // of the file, but its frame is in the summary, which says how many rows are missing.
 //
+// The GPU's time of a frame (gpu_ms) arrives a few frames after the frame's Present, when its
+// timestamp queries have been answered (timing/gpu_frame_timer.h). So that each figure goes on the
+// row of the frame it measured, a finished row waits in a small ring here until its figure comes,
+// or it is known that none will, or for at most FrameLogGpuWaitFrames frames; then its frame is
+// added to the summary and its row queued for the writer. A figure that comes later than that is
+// dropped: the row keeps an empty gpu_ms.
+//
 // Where the parts live: the marks and the summary's figures here (frame_log.cpp); the row and its
 // text in frame_log_row.h; the queue and the writer thread in frame_log_writer.h; the texts of a
 // file that failed in file_failure.h; the run's length (--seconds) in run_length.h.
@@ -26,6 +33,10 @@
 #include <cstdint>
 #include <cstdio>
 
+// The most frames a finished row waits for its GPU time before it is written without one: above
+// the GPU timer's patience, after which a figure no longer comes.
+inline constexpr uint32_t FrameLogGpuWaitFrames = 20;
+
 // The per-frame bookkeeping, one program-wide record. Nothing is noted until StartFrameTiming.
 struct FrameTimingRecord {
     bool active = false;
@@ -40,8 +51,15 @@ struct FrameTimingRecord {
     bool waited = false;         // the loop waited since the last Present ended
     int64_t waitedTicks = 0;     // for so long, all its waits together
     int64_t pacedTicks = -1;     // how long the frame being built was held back; -1: pacing is off
-    FrameLogRow lastRow;         // the row of the latest frame
+    FrameLogRow lastRow;         // the row of the latest frame, without its GPU time
     uint64_t refusedFrames = 0;  // frames the draw list refused (nothing of them was drawn)
+    bool gpuTimed = false;       // GPU times will come: finished rows wait for theirs
+    bool noGpuTime = false;      // the frame being built is known to get no GPU time
+    // The finished rows waiting for their GPU time, oldest first, frames firstHeld onwards.
+    FrameLogRow held[FrameLogGpuWaitFrames];
+    bool settled[FrameLogGpuWaitFrames] = {};  // the row's figure came, or none will
+    uint64_t firstHeld = 0;
+    uint32_t heldCount = 0;
 };
 
 extern FrameTimingRecord FrameTiming;
@@ -67,6 +85,12 @@ void NotePresentStart(int64_t now);
 void NotePresentEnd(int64_t now);
 // The frame was refused by the draw list: counted for the summary.
 void NoteFrameRefused();
+// GPU times will (true) or will not come: without them a finished row is queued at once.
+void ExpectGpuFrameTimes(bool expected);
+// The GPU time of frame (its number from 0, as the rows count them) in nanoseconds, or -1 when the
+// frame will have none (which may be said of the frame being built, before its row exists). Goes
+// on the frame's row while the row waits; dropped otherwise.
+void NoteGpuFrameTime(uint64_t frame, int64_t nanoseconds);
 
 // Starts logging to file: writes the header and starts the writer thread. Call it after
 // StartFrameTiming, whose counter frequency turns the ticks into times. The log owns the file
@@ -75,7 +99,8 @@ void NoteFrameRefused();
 bool OpenFrameLog(std::FILE* file);
 // True between a successful OpenFrameLog and CloseFrameLog.
 bool FrameLogIsOpen();
-// Stops the writer thread, writes every queued row and closes the file. False when a write, a
+// Queues every row still waiting for its GPU time, stops the writer thread, writes every queued
+// row and closes the file. False when a write, a
 // flush or the close failed at any time (FrameLogFailure says which came first).
 bool CloseFrameLog();
 

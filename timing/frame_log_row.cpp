@@ -61,6 +61,8 @@ std::size_t FormatFrameLogRow(char (&out)[MaxFrameLogRowText], const FrameLogRow
     if (row.waitedTicks >= 0) AppendFixed(cursor, end, ToMicroseconds(row.waitedTicks, ticksPerSecond), PerMillisecond, 3);
     AppendText(cursor, end, ",");
     if (row.pacedTicks >= 0) AppendFixed(cursor, end, ToMicroseconds(row.pacedTicks, ticksPerSecond), PerMillisecond, 3);
+    AppendText(cursor, end, ",");
+    if (row.gpuNanoseconds >= 0) AppendFixed(cursor, end, (row.gpuNanoseconds + 500) / 1000, PerMillisecond, 3);
     AppendText(cursor, end, "\n");
     return static_cast<std::size_t>(cursor - out);
 }

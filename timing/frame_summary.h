@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
-// The one summary line, ending in "\n"; then a line when frames were refused, and one when rows of
-// the log were not written because the disk fell behind (their frames are in the figures).
+// The one summary line, ending in "\n"; the GPU time's line ("GPU time: median ..., GPU-bound
+// frames ...", or "GPU time: not available" when no frame had a figure); then a line when frames
+// were refused, and one when rows of the log were not written because the disk fell behind (their
+// frames are in the figures).
 std::string FormatFrameSummary(const FrameSummary& summary);

@@ -32,7 +32,7 @@ from pathlib import Path
 from test_scene import BORDERLESS_800_600, HEIGHT, WIDTH, wait_for_first_frame
 from vantorel_e2e import VantorelTestCase, also_on_dxvk, on_dxvk, scaled, search_windows, wait_until
 
-HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms,paced_ms"
+HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms,paced_ms,gpu_ms"
 RUN_SECONDS = 5
 # A Present line (Wine's own Direct3D) or a present of Wine's Vulkan (DXVK), and a raw-input size
 # query, with the milliseconds of +timestamp in front.
@@ -68,6 +68,7 @@ def read_log(path):
             "latency": float(fields["input_to_present_ms"]) if fields["input_to_present_ms"] else None,
             "waited": float(fields["waited_ms"]) if fields["waited_ms"] else None,
             "paced": float(fields["paced_ms"]) if fields["paced_ms"] else None,
+            "gpu": float(fields["gpu_ms"]) if fields["gpu_ms"] else None,
         })
     return header, rows
 
@@ -200,6 +201,49 @@ class FrameLogRunTest(VantorelTestCase):
         self.assertLessEqual(abs(end_offset - start_offset), allowed,
                              f"Wine's clock and the log drift apart by {end_offset - start_offset:.1f} ms "
                              f"over {count} frames")
+
+
+GPU_LINE = re.compile(r"^GPU time: median ([\d.]+) ms, 99th percentile ([\d.]+) ms; GPU-bound frames (\d+) % "
+                      r"\((\d+) of (\d+) frames measured\)$", re.M)
+
+
+class GpuTimeTest(VantorelTestCase):
+
+    @also_on_dxvk
+    def test_gpu_time_fills_the_log_and_never_exceeds_the_frame_time(self):
+        """Each frame's GPU time, from its timestamp queries read a few frames late, lands on its
+        own row: on nearly every row, never longer than the frame it measured (but for the first
+        one, below), and summarised."""
+        program = self.start_program(config=BORDERLESS_800_600, args=["--frame-log", "frames.csv", "--seconds", "4"])
+        self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        for name in ("frames.csv", "frames.csv.summary.txt"):
+            shutil.copy(program.folder / name, self.artifacts / name)
+        header, rows = read_log(program.folder / "frames.csv")
+        self.assertEqual(header, HEADER)
+        self.assertGreater(len(rows), 20)
+        measured = [r for r in rows if r["gpu"] is not None]
+        print(f"\n{len(measured)} of {len(rows)} rows with gpu_ms; median gpu_ms "
+              f"{statistics.median(r['gpu'] for r in measured):.3f}, median frame_ms "
+              f"{statistics.median(r['frame_ms'] for r in rows):.3f}")
+        self.assertGreaterEqual(len(measured), 0.9 * len(rows))
+        for r in measured:
+            self.assertGreater(r["gpu"], 0, r)
+            # A frame's GPU work fits in its frame time. Not the first frame's: its draws compile
+            # the shaders on the GPU's side (hundreds of milliseconds on llvmpipe and lavapipe), and
+            # DXVK queues frames, so it does that work after the frame's Present has returned (seen
+            # here: 189 ms of GPU time in a first frame of 20 ms on DXVK; on Wine's own Direct3D
+            # the first Present waits for it).
+            if r["frame"] > 0:
+                self.assertLessEqual(r["gpu"], r["frame_ms"] + ROUNDING_MS, r)
+        summary = (program.folder / "frames.csv.summary.txt").read_text(encoding="ascii")
+        match = GPU_LINE.search(summary)
+        self.assertIsNotNone(match, summary)
+        self.assertEqual(int(match.group(4)), len(measured))
+        self.assertEqual(int(match.group(5)), len(rows))
+        ordered = sorted(r["gpu"] for r in measured)
+        median = ordered[(len(ordered) + 1) // 2 - 1]
+        self.assertAlmostEqual(float(match.group(1)), median, delta=median / 100 + 0.002)
 
 
 class CommandLineTest(VantorelTestCase):
