@@ -62,6 +62,25 @@ void DrawFrameTimePlot(DrawList& list, const FrameTimeHistoryRecord& history, fl
     PlotScratch& s = Scratch;
     const float top = bottom + FrameGraphHeight;
     uint32_t lineVertexCount = 0, lineIndexCount = 0, markerVertexCount = 0;
+    // The GPU line first, in the same element, so that the frame line is drawn over it where the
+    // two meet (a stall stops the GPU's clock with the frame's): a segment joins two neighbouring
+    // frames that both have a GPU time.
+    bool previousHasGpu = false;
+    for (uint32_t i = 0; i < history.count; ++i) {
+        const FrameTimeEntry& entry = FrameTimeAt(history, i);
+        if (entry.wait || entry.gpuMilliseconds < 0) {
+            previousHasGpu = false;
+            continue;
+        }
+        if (previousHasGpu) {
+            s.lineIndices[lineIndexCount++] = lineVertexCount - 1;
+            s.lineIndices[lineIndexCount++] = lineVertexCount;
+        }
+        s.lineVertices[lineVertexCount++] = Vertex(FrameGraphPointX(history, i, left),
+                                                   FrameGraphPointY(entry.gpuMilliseconds, bottom), FrameGraphGpuLineColor);
+        previousHasGpu = true;
+    }
+
     bool previousIsFrame = false;
     for (uint32_t i = 0; i < history.count; ++i) {
         const FrameTimeEntry& entry = FrameTimeAt(history, i);
@@ -87,24 +106,6 @@ void DrawFrameTimePlot(DrawList& list, const FrameTimeHistoryRecord& history, fl
             for (uint32_t v = 0; v < 3; ++v) s.markerIndices[markerVertexCount + v] = markerVertexCount + v;
             markerVertexCount += 3;
         }
-    }
-
-    // The GPU line, in the same element: a segment joins two neighbouring frames that both have
-    // a GPU time.
-    bool previousHasGpu = false;
-    for (uint32_t i = 0; i < history.count; ++i) {
-        const FrameTimeEntry& entry = FrameTimeAt(history, i);
-        if (entry.wait || entry.gpuMilliseconds < 0) {
-            previousHasGpu = false;
-            continue;
-        }
-        if (previousHasGpu) {
-            s.lineIndices[lineIndexCount++] = lineVertexCount - 1;
-            s.lineIndices[lineIndexCount++] = lineVertexCount;
-        }
-        s.lineVertices[lineVertexCount++] = Vertex(FrameGraphPointX(history, i, left),
-                                                   FrameGraphPointY(entry.gpuMilliseconds, bottom), FrameGraphGpuLineColor);
-        previousHasGpu = true;
     }
 
     if (lineIndexCount > 0)

@@ -1,6 +1,7 @@
 // The GPU's time of each frame on Windows (see gpu_frame_timer_win32.h). Windows-only.
 #include "timing/gpu_frame_timer_win32.h"
 
+#include "base/settings.h"
 #include "timing/frame_log.h"
 #include "timing/frame_time_history.h"
 #include "timing/gpu_frame_timer.h"
@@ -117,6 +118,10 @@ bool AnySetWaiting()
 void StartGpuFrameTiming(ID3D11Device* device, ID3D11DeviceContext* context)
 {
     GpuFrameTimer = GpuFrameTimerRecord{};
+    // Only where the figures are shown: on DXVK the queries cost 4 to 8 % of the frame rate
+    // (docs/benchmarks.md, "GPU time"), since its GetData flushes the context for a query that is
+    // not in yet, whatever the flags say.
+    if (!FrameLogIsOpen() && !Settings.FrameTimeGraph) return;
     if (!TimingBuiltIn || device == nullptr || context == nullptr) return;
     for (GpuQuerySet& set : GpuTimingDevice.sets) {
         if (!CreateQuery(device, D3D11_QUERY_TIMESTAMP_DISJOINT, set.disjoint) ||

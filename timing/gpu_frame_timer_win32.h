@@ -8,8 +8,10 @@
 #include <d3d11.h>
 
 // Creates the ring's queries on the program's device and context (handed in: the graphics sit
-// beside this folder, not below it). Call it after the device stage. A device that cannot create
-// them leaves the timing off: the log's gpu_ms stays empty and the summary says "not available".
+// beside this folder, not below it), when something shows the figures: the frame log is open
+// (--frame-log) or FrameTimeGraph is on. Call it after the device stage and after the log was
+// opened. A device that cannot create them leaves the timing off: the log's gpu_ms stays empty and
+// the summary says "not available".
 void StartGpuFrameTiming(ID3D11Device* device, ID3D11DeviceContext* context);
 // At the start of a frame's work, before its first GPU work (the clear): hands on the figures of
 // earlier frames that are in, then writes this frame's first timestamp.

@@ -349,7 +349,7 @@ TEST_F(FrameTimePlot, EveryFrameBeyondTheScaleStillFitsOneFrameOfTheList)
     EXPECT_FALSE(list.Overflowed());
 }
 
-// The GPU's time goes into the same element as the frame line, after it, in its own colour and on
+// The GPU's time goes into the same element as the frame line, before it, in its own colour and on
 // the same scale: no draw more. It breaks at a wait and at a frame without a GPU time.
 TEST_F(FrameTimePlot, TheGpuLineFollowsTheFramesThatHaveAGpuTimeInTheSameElement)
 {
@@ -368,19 +368,20 @@ TEST_F(FrameTimePlot, TheGpuLineFollowsTheFramesThatHaveAGpuTimeInTheSameElement
     ASSERT_EQ(recorder.draws.size(), 2u);  // the guides, and one line element with both lines
     const RecordedDraw& line = recorder.draws[1];
     const auto vertices = line.As<ColorVertex>(line.vertices);
-    ASSERT_EQ(vertices.size(), 5u + 4u);
-    for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(SameColor(ColorOf(vertices[i]), FrameGraphLineColor)) << i;
+    ASSERT_EQ(vertices.size(), 4u + 5u);
+    // The GPU line's points first, so that the frame line is drawn over it.
     const PlotPoint gpu[] = {{234, 10}, {236, 20}, {238, 25}, {239, 100}};
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const ColorVertex& v = vertices[5 + i];
+        const ColorVertex& v = vertices[i];
         EXPECT_TRUE(SameColor(ColorOf(v), FrameGraphGpuLineColor));
         EXPECT_NEAR(v.x, Left + static_cast<float>(gpu[i].slot) * Step, 1e-3);
         EXPECT_NEAR(v.y, Bottom + gpu[i].y, 1e-3);
     }
-    // The frame line joins 0-1, 1-2 and 3-4; the GPU line only frames 3 and 4 (5-6 would join
-    // frames 0 and 2 across frame 1, which has no GPU time, and 6-7 across the wait).
-    EXPECT_EQ(line.As<uint32_t>(line.indices), (std::vector<uint32_t>{0, 1, 1, 2, 3, 4, 7, 8}));
+    for (size_t i = 4; i < 9; ++i) EXPECT_TRUE(SameColor(ColorOf(vertices[i]), FrameGraphLineColor)) << i;
+    // The GPU line joins only frames 3 and 4 (0-1 would join frames 0 and 2 across frame 1, which
+    // has no GPU time, and 1-2 across the wait); the frame line joins 0-1, 1-2 and 3-4.
+    EXPECT_EQ(line.As<uint32_t>(line.indices), (std::vector<uint32_t>{2, 3, 4, 5, 5, 6, 7, 8}));
     EXPECT_NE(FrameGraphGpuLineColor.x, FrameGraphLineColor.x);
 }
 
