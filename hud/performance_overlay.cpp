@@ -54,8 +54,10 @@ constexpr double CpuBarStart = 258.0;
 // line, with its own text line between the two.
 constexpr float FrameGraphBottom = 224.0f;
 static_assert(FrameGraphWidth == PanelWidth);
-constexpr int64_t FrameGraphTextAbove = 218;    // the text line's top, from the window's bottom
-constexpr int64_t FrameGraphLegendAbove = 338;  // the legend's top: just above the plot's top edge
+constexpr int64_t FrameGraphTextAbove = 218;  // the text line's top, from the window's bottom
+// The legend's top: its line (about 12 pixels) stands clear above the markers, whose tips reach
+// 331.5 pixels above the bottom.
+constexpr int64_t FrameGraphLegendAbove = 346;
 
 // Text lines, from the window's top-left corner (+y down).
 constexpr float TextSize = 10.0f;

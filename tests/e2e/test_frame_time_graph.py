@@ -62,7 +62,7 @@ class GraphLayout:
                             screen_to_pixel(width, height, 0, self.plot_top + 1.5)[1])
         self.text_top = height - 218
         # The legend's text line, above the markers.
-        self.legend_top = height - 338
+        self.legend_top = height - 346
         # Everything the graph may draw on, (x, y, width, height): the legend above it, the
         # outline's half outside the plot, and the markers, whose 6-pixel bases reach 3 pixels
         # beyond the plot's edges for the oldest and the newest frame, with a pixel to spare.

@@ -492,13 +492,13 @@ TEST_F(FrameTimeGraphInTheFrame, StandsAboveTheOverlayInTheBottomRightCornerClea
     EXPECT_EQ(frame.recorder.texts[5].x, 1600.0f - 260);
     EXPECT_EQ(frame.recorder.texts[5].y, 900.0f - 218);
     EXPECT_EQ(frame.recorder.texts[5].text, L"99th pct 75.0 ms  worst 75.0 ms");
-    // The legend stands above the plot and its markers (window pixels 338 to 324 above the
-    // bottom), as wide as the panel at most.
+    // The legend stands above the plot and clear of its markers (window pixels 346 to 334 above
+    // the bottom, the text line's height), as wide as the panel at most.
     EXPECT_EQ(frame.recorder.texts[6].x, 1600.0f - 260);
-    EXPECT_EQ(frame.recorder.texts[6].y, 900.0f - 338);
+    EXPECT_EQ(frame.recorder.texts[6].y, 900.0f - 346);
     EXPECT_EQ(frame.recorder.texts[6].text, FrameGraphLegend);
-    const PixelBounds legend{ox - 260, ox - 60, oy + 324, oy + 338};
-    EXPECT_GE(legend.yFrom, graph.yTo - 7.5f);
+    const PixelBounds legend{ox - 260, ox - 60, oy + 334, oy + 346};
+    EXPECT_GE(legend.yFrom, graph.yTo);  // above the markers' tips
     // The overlay's own first line stays below the graph's text.
     EXPECT_GE(frame.recorder.texts[0].y, 900.0f - 200);
 
