@@ -2,7 +2,9 @@
 // way down. Windows-only. Everything else is called from here, directly or through RenderScene.
 #include "timing/frame_log_win32.h"
 #include "timing/frame_pacing_win32.h"
+#include "timing/gpu_frame_timer_win32.h"
 #include "timing/loop_wait.h"
+#include "timing/run_length_win32.h"
 #include "app/main_window_win32.h"
 #include "app/message_queue_win32.h"
 #include "app/performance_sources_win32.h"
@@ -105,6 +107,7 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
     const double dt = FrameClock.FrameTime;
     LastFrameTime = dt;
 
+    MarkGpuFrameStart();
     BeginFrame();
 
     if (GameState == PlayingGameState) {
@@ -132,6 +135,7 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
         }
     }
 
+    MarkGpuFrameEnd();
     MarkPresentStart();
     const int64_t presentStart = ReadHighResolutionCounter();
     const PresentResult presented = PresentFrame(Settings.VSync);
@@ -180,6 +184,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     }
 
     StartFramePacing(GraphicsDevice.device.Get(), GraphicsDevice.context.Get(), GraphicsDevice.frameLatencyWaitable);
+    StartGpuFrameTiming(GraphicsDevice.device.Get(), GraphicsDevice.context.Get());
     CaptureCursor();
     SetFirstGoal(PlayerBody, PlayerStart, NoSmoothing);
     ConsoleWrite(L"Entering main loop...\n");
@@ -192,6 +197,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     bool occluded = false;  // the last Present found nothing of the window to be seen
     const int64_t ticksPerSecond = HighResolutionCounterFrequency();
     LoopWait wait;  // the loop's wait since the last frame
+    // A timed run counts from here, whether or not a frame is ever drawn.
+    StartRunClock();
     while (running) {
         // Pacing comes before the drain, so that the frame reads the freshest input there is. The
         // hold is part of the frame (its paced_ms), not of a wait that may follow it.
@@ -214,6 +221,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 
     ConsoleWrite(L"Main loop terminated!\n");
     StopFramePacing();
+    FinishGpuFrameTiming();
     CleanD3D11();
     // After the graphics are gone: the swap chain has left full screen before the summary, or a
     // box about the log, can show.

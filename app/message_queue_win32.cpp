@@ -2,8 +2,8 @@
 // Windows-only.
 #include "app/message_queue_win32.h"
 
-#include "timing/frame_log.h"
 #include "timing/frame_log_win32.h"
+#include "timing/run_length.h"
 #include "base/high_resolution_counter_win32.h"
 #include "gfx/swap_chain_win32.h"
 #include "input/raw_input_win32.h"
@@ -47,7 +47,7 @@ bool WaitWhileHidden(HWND window, bool& occluded, LoopWait& wait)
     }
     const int64_t ticksPerSecond = HighResolutionCounterFrequency();
     const int64_t start = ReadHighResolutionCounter();
-    const DWORD timeout = HiddenWaitMilliseconds(minimised, RunTicksLeft(start), ticksPerSecond);
+    const DWORD timeout = HiddenWaitMilliseconds(minimised, RunTicksLeft(RunLength, start), ticksPerSecond);
     // MWMO_INPUTAVAILABLE also wakes for messages that arrived before the wait began.
     MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     ExtendLoopWait(wait, start, ReadHighResolutionCounter(), ticksPerSecond);

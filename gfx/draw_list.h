@@ -72,12 +72,12 @@ class DrawList {
 public:
     // The frame draws 239 elements (9 in the scene, 109 on the panels, at most 121 in the
     // overlay), 908 vertices, 1,538 indices, 2 cameras, 7 runs of one state and 5 text lines.
-    // The frame-time graph, when it is on, adds 8 elements, 2 runs and a text line, and up to
-    // 984 vertices and 1,232 indices (a full ring of frames, every one beyond the scale, each
-    // with its marker). Every capacity leaves room above the larger frame;
+    // The frame-time graph, when it is on, adds 8 elements, 2 runs and two text lines, and up to
+    // 1,224 vertices and 1,710 indices (a full ring of frames, every one beyond the scale, each
+    // with its marker and a point of the GPU-time line). Every capacity leaves room above the larger frame;
     // tests/native/gfx/draw_list_test.cpp checks both frames against them.
     static constexpr uint32_t MaxElements = 256;
-    static constexpr uint32_t MaxVertices = 2048;
+    static constexpr uint32_t MaxVertices = 2304;
     static constexpr uint32_t MaxIndices = 4096;
     static constexpr uint32_t MaxCameras = 2;  // the scene's and the screen layer's
     static constexpr uint32_t MaxCommands = 32;

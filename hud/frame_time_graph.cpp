@@ -15,11 +15,11 @@ constexpr float PixelsPerMillisecond = FrameGraphHeight / FrameGraphScaleMillise
 constexpr float SlotStep = FrameGraphWidth / static_cast<float>(Capacity - 1);
 constexpr double LongestShown = 999999.9;  // milliseconds, in the text line
 
-// Room for the whole ring in the worst case: every slot a frame, every frame beyond the scale.
-// Program-wide so that a frame neither allocates nor puts 30 KB on the stack.
+// Room for the whole ring in the worst case: every slot a frame with a GPU time, every frame
+// beyond the scale. Program-wide so that a frame neither allocates nor puts 40 KB on the stack.
 struct PlotScratch {
-    ColorVertex lineVertices[Capacity];
-    uint32_t lineIndices[2 * (Capacity - 1)];
+    ColorVertex lineVertices[2 * Capacity];  // the frame line's, then the GPU line's
+    uint32_t lineIndices[2 * 2 * (Capacity - 1)];
     ColorVertex markerVertices[3 * Capacity];
     uint32_t markerIndices[3 * Capacity];
 };
@@ -62,6 +62,25 @@ void DrawFrameTimePlot(DrawList& list, const FrameTimeHistoryRecord& history, fl
     PlotScratch& s = Scratch;
     const float top = bottom + FrameGraphHeight;
     uint32_t lineVertexCount = 0, lineIndexCount = 0, markerVertexCount = 0;
+    // The GPU line first, in the same element, so that the frame line is drawn over it where the
+    // two meet (a stall stops the GPU's clock with the frame's): a segment joins two neighbouring
+    // frames that both have a GPU time.
+    bool previousHasGpu = false;
+    for (uint32_t i = 0; i < history.count; ++i) {
+        const FrameTimeEntry& entry = FrameTimeAt(history, i);
+        if (entry.wait || entry.gpuMilliseconds < 0) {
+            previousHasGpu = false;
+            continue;
+        }
+        if (previousHasGpu) {
+            s.lineIndices[lineIndexCount++] = lineVertexCount - 1;
+            s.lineIndices[lineIndexCount++] = lineVertexCount;
+        }
+        s.lineVertices[lineVertexCount++] = Vertex(FrameGraphPointX(history, i, left),
+                                                   FrameGraphPointY(entry.gpuMilliseconds, bottom), FrameGraphGpuLineColor);
+        previousHasGpu = true;
+    }
+
     bool previousIsFrame = false;
     for (uint32_t i = 0; i < history.count; ++i) {
         const FrameTimeEntry& entry = FrameTimeAt(history, i);

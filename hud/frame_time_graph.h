@@ -1,9 +1,13 @@
-// The frame-time graph's plot and text line, drawn by the performance overlay when FrameTimeGraph
-// is on: one line through the durations of the ring's frames, newest on the right, on a fixed
-// scale of 0 to 50 ms, with faint guide lines at 16.7 and 33.3 ms (60 and 30 frames per second).
-// A frame beyond the scale is drawn at the top, with a marker above it; a wait of the loop is no
-// frame, so the line breaks there. The overlay draws the panel's shade and outline around the
-// plot. Portable: the shapes go to the frame's draw list.
+// The frame-time graph's plot, legend and text line, drawn by the performance overlay when
+// FrameTimeGraph is on: one line through the durations of the ring's frames, newest on the right,
+// on a fixed scale of 0 to 50 ms, with faint guide lines at 16.7 and 33.3 ms (60 and 30 frames per
+// second), and a second line, in another colour, through the GPU's time of the same frames where
+// it is known (timing/gpu_frame_timer.h). A frame beyond the scale is drawn at the top, with a
+// marker above it; a wait of the loop is no frame, so both lines break there, and the GPU line
+// also breaks at a frame without a GPU time. Both lines are one element of the draw list, drawn
+// in one run with the guides: the GPU line costs vertices, not draws or buffer writes. The overlay
+// draws the panel's shade and outline around the plot. Portable: the shapes go to the frame's
+// draw list.
 #pragma once
 
 #include "timing/frame_time_history.h"
@@ -22,6 +26,10 @@ inline constexpr float FrameGraphGuideMilliseconds[2] = {1000.0f / 60.0f, 1000.0
 inline constexpr Color FrameGraphLineColor{0.45f, 1.0f, 0.45f, 1.0f};
 inline constexpr Color FrameGraphGuideColor{1.0f, 1.0f, 1.0f, 0.3f};
 inline constexpr Color FrameGraphMarkerColor{1.0f, 0.45f, 0.1f, 1.0f};
+inline constexpr Color FrameGraphGpuLineColor{0.4f, 0.7f, 1.0f, 1.0f};
+
+// The legend, one text line above the plot, naming the two lines by their colours.
+inline constexpr const wchar_t* FrameGraphLegend = L"green: frame time   blue: GPU time";
 
 // A frame beyond the scale: a small triangle pointing up, standing just above the plot's top edge
 // (clear of the panel's outline) at the frame's x.

@@ -55,6 +55,9 @@ constexpr double CpuBarStart = 258.0;
 constexpr float FrameGraphBottom = 224.0f;
 static_assert(FrameGraphWidth == PanelWidth);
 constexpr int64_t FrameGraphTextAbove = 218;  // the text line's top, from the window's bottom
+// The legend's top: its line (about 12 pixels) stands clear above the markers, whose tips reach
+// 331.5 pixels above the bottom.
+constexpr int64_t FrameGraphLegendAbove = 346;
 
 // Text lines, from the window's top-left corner (+y down).
 constexpr float TextSize = 10.0f;
@@ -252,5 +255,7 @@ void DrawPerformanceOverlay(DrawList& list, float originX, float originY)
     if (Settings.FrameTimeGraph) {
         FormatFrameTimeLine(OverlayText, OverlayTextLength, FrameTimeHistory);
         DrawOverlayLine(list, w - 260, h - FrameGraphTextAbove);
+        std::swprintf(OverlayText, OverlayTextLength, L"%ls", FrameGraphLegend);
+        DrawOverlayLine(list, w - 260, h - FrameGraphLegendAbove);
     }
 }

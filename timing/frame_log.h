@@ -2,64 +2,46 @@
 // its Present took, how many raw-input messages it consumed and how long after the program took
 // the oldest of them from its queue the frame's Present ended (the time the message waited in the
 // queue before that is not seen), and how long the loop waited before it while nothing could be
-// seen (a wait is not a frame: it is left out of the frame's time and named apart). The frame
-// loop only notes counter readings, adds the frame to the summary's figures (frame_statistics.h,
-// which take the same memory however long the run is) and queues one fixed-size row per frame; a
-// background thread turns the rows into CSV text and writes them at intervals, so a frame never
-// allocates and never waits for the disk. A row that finds the queue full (the disk fell behind)
-// is left out of the file, but its frame is in the summary, which says how many rows are missing.
+// seen or while full screen was put back (a wait is not a frame: it is left out of the frame's time
+// and named apart). The frame loop only notes counter readings, adds the frame to the summary's
+// figures (frame_statistics.h, which take the same memory however long the run is) and queues one
+// fixed-size row per frame for the writer thread (frame_log_writer.h), so a frame never allocates
+// and never waits for the disk. A row that finds the queue full (the disk fell behind) is left out
+// of the file, but its frame is in the summary, which says how many rows are missing.
+//
+// The GPU's time of a frame (gpu_ms) arrives a few frames after the frame's Present, when its
+// timestamp queries have been answered (timing/gpu_frame_timer.h). So that each figure goes on the
+// row of the frame it measured, a finished row waits in a small ring here until its figure comes,
+// or it is known that none will, or for at most FrameLogGpuWaitFrames frames; then its frame is
+// added to the summary and its row queued for the writer. A figure that comes later than that is
+// dropped: the row keeps an empty gpu_ms.
+//
+// Where the parts live: the marks and the summary's figures here (frame_log.cpp); the row and its
+// text in frame_log_row.h; the queue and the writer thread in frame_log_writer.h; the texts of a
+// file that failed in file_failure.h; the run's length (--seconds) in run_length.h.
 //
 // Portable: every time arrives as a reading of a high-resolution counter in ticks, and the file
 // comes in open. The Windows side reads QueryPerformanceCounter, opens the file and reports
 // failures (timing/frame_log_win32.cpp).
 #pragma once
 
+#include "timing/file_failure.h"
+#include "timing/frame_log_row.h"
+#include "timing/frame_log_writer.h"
 #include "timing/frame_statistics.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
-#include <string_view>
 
-// What one frame left in the log. Every time is in counter ticks.
-struct FrameLogRow {
-    uint64_t frame = 0;         // 0 for the first frame
-    int64_t endTicks = 0;       // end of the frame's Present, from the start of the first frame's work
-    int64_t frameTicks = 0;     // from the end of the previous Present (first frame: from the start
-                                // of its work) to the end of this one, less waitedTicks
-    int64_t presentTicks = 0;   // inside Present
-    int64_t workTicks = 0;      // from the start of the frame's work to the start of Present
-    uint32_t inputs = 0;        // raw-input messages handled since the previous frame's Present
-    int64_t latencyTicks = -1;  // from taking the oldest of them off the queue to the end of Present;
-                                // -1 without input
-    int64_t waitedTicks = -1;   // how long the loop waited since the previous Present; -1 if it did not
-    int64_t pacedTicks = -1;    // how long the frame was held back before its input (LowLatency,
-                                // MaxFrameRate); part of frameTicks; -1 while pacing is off
-};
-
-constexpr const char* FrameLogHeader =
-    "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms,paced_ms\n";
-
-// Rows the queue between the frame loop and the writer holds: about sixteen seconds of frames at a
-// thousand frames per second, while the writer empties it ten times a second, so it fills only
-// when the disk stalls for many seconds.
-inline constexpr std::size_t FrameLogQueueCapacity = 16384;
-
-// Room for the longest row FormatFrameLogRow writes, line end and terminator included.
-constexpr std::size_t MaxFrameLogRowText = 160;
-
-// Writes row as one CSV line (times rounded to whole microseconds: seconds with six decimals,
-// milliseconds with three; the latency field empty without input, the wait's without a wait, the
-// pacing's while pacing is off). Returns the length written, without the terminator.
-std::size_t FormatFrameLogRow(char (&out)[MaxFrameLogRowText], const FrameLogRow& row, int64_t ticksPerSecond);
+// The most frames a finished row waits for its GPU time before it is written without one: above
+// the GPU timer's patience, after which a figure no longer comes.
+inline constexpr uint32_t FrameLogGpuWaitFrames = 20;
 
 // The per-frame bookkeeping, one program-wide record. Nothing is noted until StartFrameTiming.
 struct FrameTimingRecord {
     bool active = false;
     int64_t ticksPerSecond = 0;
-    int64_t runLimitTicks = -1;  // the run's length; -1: no limit (0 is reached by the first frame)
-    uint64_t frames = 0;         // frames whose Present has ended
+    uint64_t frames = 0;  // frames whose Present has ended
     int64_t firstWorkStart = 0;
     int64_t workStart = 0;
     int64_t presentStart = 0;
@@ -69,22 +51,28 @@ struct FrameTimingRecord {
     bool waited = false;         // the loop waited since the last Present ended
     int64_t waitedTicks = 0;     // for so long, all its waits together
     int64_t pacedTicks = -1;     // how long the frame being built was held back; -1: pacing is off
-    FrameLogRow lastRow;         // the row of the latest frame
+    FrameLogRow lastRow;         // the row of the latest frame, without its GPU time
     uint64_t refusedFrames = 0;  // frames the draw list refused (nothing of them was drawn)
+    bool gpuTimed = false;       // GPU times will come: finished rows wait for theirs
+    bool noGpuTime = false;      // the frame being built is known to get no GPU time
+    // The finished rows waiting for their GPU time, oldest first, frames firstHeld onwards.
+    FrameLogRow held[FrameLogGpuWaitFrames];
+    bool settled[FrameLogGpuWaitFrames] = {};  // the row's figure came, or none will
+    uint64_t firstHeld = 0;
+    uint32_t heldCount = 0;
 };
 
 extern FrameTimingRecord FrameTiming;
 
-// Starts the bookkeeping with the counter's frequency; runSeconds > 0 sets the run's length. A
-// length the counter cannot time (shorter than half a tick) counts as 0 ticks, which the first
-// presented frame has reached: any positive length ends the run.
-void StartFrameTiming(int64_t ticksPerSecond, double runSeconds);
+// Starts the bookkeeping with the counter's frequency.
+void StartFrameTiming(int64_t ticksPerSecond);
 // A raw-input message was taken from the message queue at now. When it arrived in the queue is not
 // known: the message's own time (GetMessageTime) counts whole ticks of 10 to 16 ms.
 void NoteRawInputTakenFromQueue(int64_t now);
-// The loop waited for waitedTicks instead of drawing (the window minimised or covered). The next
-// row names the wait and leaves it out of its frame time; before the first frame a wait is no
-// part of any row, since the first frame counts from the start of its own work.
+// The loop waited for waitedTicks instead of drawing (the window minimised or covered, full screen
+// being put back). The next row names the wait and leaves it out of its frame time; before the
+// first frame a wait is no part of any row, since the first frame counts from the start of its own
+// work.
 void NoteLoopWait(int64_t waitedTicks);
 // The frame about to start was held back for pacedTicks before it read its input (frame pacing on).
 void NoteFramePaced(int64_t pacedTicks);
@@ -97,13 +85,12 @@ void NotePresentStart(int64_t now);
 void NotePresentEnd(int64_t now);
 // The frame was refused by the draw list: counted for the summary.
 void NoteFrameRefused();
-// True once the run has lasted its length at counter reading now: the time from the start of the
-// first frame's work, waits included, so that a timed run ends on time whatever its window does.
-// Always true after the first frame for a length shorter than any frame; never before it.
-bool RunLengthReached(int64_t now);
-// The ticks left of the run's length at now: 0 once it is over, -1 when the run has no length or
-// has not started (no frame yet).
-int64_t RunTicksLeft(int64_t now);
+// GPU times will (true) or will not come: without them a finished row is queued at once.
+void ExpectGpuFrameTimes(bool expected);
+// The GPU time of frame (its number from 0, as the rows count them) in nanoseconds, or -1 when the
+// frame will have none (which may be said of the frame being built, before its row exists). Goes
+// on the frame's row while the row waits; dropped otherwise.
+void NoteGpuFrameTime(uint64_t frame, int64_t nanoseconds);
 
 // Starts logging to file: writes the header and starts the writer thread. Call it after
 // StartFrameTiming, whose counter frequency turns the ticks into times. The log owns the file
@@ -112,33 +99,12 @@ int64_t RunTicksLeft(int64_t now);
 bool OpenFrameLog(std::FILE* file);
 // True between a successful OpenFrameLog and CloseFrameLog.
 bool FrameLogIsOpen();
-// Stops the writer thread, writes every queued row and closes the file. False when a write, a
+// Queues every row still waiting for its GPU time, stops the writer thread, writes every queued
+// row and closes the file. False when a write, a
 // flush or the close failed at any time (FrameLogFailure says which came first).
 bool CloseFrameLog();
 
-// A failed step of writing a file: which step failed first, and the C library's error number
-// after it (0 when it left none).
-enum class FileStep : uint8_t { None,
-                                Write,
-                                Flush,
-                                Close };
-struct FileFailure {
-    FileStep step = FileStep::None;
-    int error = 0;
-};
-// The first failure of the log's file since OpenFrameLog; step None while there was none.
-FileFailure FrameLogFailure();
 // The summary of every frame presented since OpenFrameLog, whether or not its row reached the file,
 // with the frames the draw list refused and the rows left out of the file. Complete once
 // CloseFrameLog has returned.
 FrameSummary SummarizeFrameLog();
-// Writes text to file, flushes it and closes it (whatever happened before). The first failure,
-// or step None when all went well.
-FileFailure WriteWholeFile(std::FILE* file, std::string_view text);
-// "Unable to write <what> "<path>": <the step> failed (<the C library's text for the error>)."
-std::wstring DescribeFileFailure(std::wstring_view what, std::wstring_view path, FileFailure failure);
-
-// Rows queued and not yet written.
-uint64_t QueuedFrameLogRows();
-// Rows that found the queue full and were left out of the file (the writer fell behind).
-uint64_t DroppedFrameLogRows();

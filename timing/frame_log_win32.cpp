@@ -9,6 +9,8 @@
 #include "timing/frame_log.h"
 #include "timing/frame_pacing.h"
 #include "timing/frame_summary.h"
+#include "timing/run_length.h"
+#include "timing/run_length_win32.h"
 #include "base/high_resolution_counter_win32.h"
 #include "base/settings.h"
 
@@ -29,16 +31,40 @@ namespace {
 constexpr const wchar_t* SummarySuffix = L".summary.txt";
 
 std::wstring LogPath;
-bool QuitPosted = false;
 
-// With the console on, the text goes there; otherwise into the program's "Error" box, which waits
-// for the user. Before the window opens and at the end of the run alike: the box sees to the
-// screen, the pointer and its owner itself.
+// text as UTF-8: paths may hold any character, and the summary file and standard error take bytes.
+std::string ToUtf8(const std::wstring& text)
+{
+    if (text.empty()) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    if (length <= 0) return {};
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+// Writes text and a line end to the process's standard error, if it has one.
+void WriteStandardError(const std::wstring& text)
+{
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+    const std::string bytes = ToUtf8(text) + "\n";
+    DWORD written = 0;
+    WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// A timed run (--seconds) may have nobody watching it, and it must end by itself whatever fails:
+// its problems go to standard error (and to the console when Debug is on), never into a box that
+// waits for a click. Otherwise, with the console on, the text goes there, and without it into the
+// program's "Error" box, which waits for the user. Before the window opens and at the end of the
+// run alike: the box sees to the screen, the pointer and its owner itself.
 void ReportProblem(const std::wstring& text)
 {
+    if (RunIsTimed()) WriteStandardError(text);
     if (Settings.Debug) {
         ConsoleWrite((text + L"\n").c_str());
-    } else {
+    } else if (!RunIsTimed()) {
         FatalMessageBox(text.c_str());
     }
 }
@@ -109,7 +135,8 @@ bool ApplyCommandLine()
     }
     if (options.frameLogPath.empty() && options.seconds <= 0) return true;
 
-    StartFrameTiming(HighResolutionCounterFrequency(), options.seconds);
+    SetRunLength(RunLength, options.seconds, HighResolutionCounterFrequency());
+    StartFrameTiming(HighResolutionCounterFrequency());
     if (!options.frameLogPath.empty()) OpenLogFile(options.frameLogPath);
     return true;
 }
@@ -144,13 +171,6 @@ void MarkRawInputTakenFromQueue()
     if (FrameTiming.active) NoteRawInputTakenFromQueue(ReadHighResolutionCounter());
 }
 
-void PostQuitWhenRunIsOver(int64_t now)
-{
-    if (QuitPosted || !RunLengthReached(now)) return;
-    PostQuitMessage(0);
-    QuitPosted = true;
-}
-
 void FinishFrameLog()
 {
     if (!FrameLogIsOpen()) return;
@@ -168,11 +188,13 @@ void FinishFrameLog()
     std::string text = FormatFrameSummary(SummarizeFrameLog());
     text += DescribeFramePacing(FramePacing);
     if (!complete) text += "Frame log: the file could not be written in full.\n";
+    // Nobody may read a timed run's standard error: its summary file says what went wrong, too.
+    const std::string fileText = RunIsTimed() && !problems.empty() ? text + ToUtf8(problems) + "\n" : text;
 
     const std::wstring summaryPath = LogPath + SummarySuffix;
     DWORD error = ERROR_SUCCESS;
     if (std::FILE* summary = CreateStream(summaryPath, error)) {
-        const FileFailure failure = WriteWholeFile(summary, text);
+        const FileFailure failure = WriteWholeFile(summary, fileText);
         if (failure.step != FileStep::None) addProblem(DescribeFileFailure(L"the frame log summary", summaryPath, failure));
     } else {
         addProblem(DescribeCreateFailure(L"Unable to create the frame log summary", summaryPath, error));

@@ -87,16 +87,22 @@ double MillisecondHistogram::SumOfLargest(uint64_t count) const
     return total;
 }
 
-void FrameSummaryAccumulator::AddFrame(double frameMilliseconds, double latencyMilliseconds)
+void FrameSummaryAccumulator::AddFrame(double frameMilliseconds, double latencyMilliseconds, double gpuMilliseconds)
 {
     frameTimes_.Add(frameMilliseconds);
     if (latencyMilliseconds >= 0) latencies_.Add(latencyMilliseconds);
+    if (gpuMilliseconds >= 0) {
+        gpuTimes_.Add(gpuMilliseconds);
+        if (gpuMilliseconds >= GpuBoundShare * frameMilliseconds) ++gpuBound_;
+    }
 }
 
 void FrameSummaryAccumulator::Clear()
 {
     frameTimes_.Clear();
     latencies_.Clear();
+    gpuTimes_.Clear();
+    gpuBound_ = 0;
 }
 
 FrameSummary FrameSummaryAccumulator::Summarize() const
@@ -114,5 +120,9 @@ FrameSummary FrameSummaryAccumulator::Summarize() const
     summary.framesWithInput = latencies_.Count();
     summary.latencyMedian = latencies_.Percentile(50);
     summary.latencyP99 = latencies_.Percentile(99);
+    summary.framesWithGpuTime = gpuTimes_.Count();
+    summary.gpuTimeMedian = gpuTimes_.Percentile(50);
+    summary.gpuTimeP99 = gpuTimes_.Percentile(99);
+    summary.gpuBoundFrames = gpuBound_;
     return summary;
 }

@@ -1,5 +1,6 @@
-// The figures of a frame log's summary: mean frame rate, 1 % low, 99th-percentile frame time and
-// the median and 99th-percentile input-to-present latency. The frame log adds every presented
+// The figures of a frame log's summary: mean frame rate, 1 % low, 99th-percentile frame time, the
+// median and 99th-percentile input-to-present latency, and the median and 99th-percentile GPU time
+// with the share of GPU-bound frames. The frame log adds every presented
 // frame to a FrameSummaryAccumulator, whose size is fixed, so a run of any length is summarised in
 // the same memory and nothing is read back from the file. Portable, and free of the log itself.
 //
@@ -11,7 +12,10 @@
 // - The 1 % low is the frame rate over the slowest 1 % of the frames: with the m = ceil(n / 100)
 //   longest frame times, m divided by their sum. It answers "how fast does it run when it is
 //   slowest", and it lies at or below the frame rate of the 99th-percentile frame time.
-// Frame times and latencies are in milliseconds, frame rates in frames per second.
+// - A frame is GPU-bound when its GPU time is at least GpuBoundShare (90 %) of its frame time: the
+//   GPU was busy with it for nearly all of it, so a faster CPU side would not have made it
+//   shorter. The share is counted over the frames that have a GPU time.
+// Frame times, latencies and GPU times are in milliseconds, frame rates in frames per second.
 //
 // How close the figures are: the frame count, the total time and the mean frame rate are exact.
 // Every value is counted in a bin of a MillisecondHistogram, which keeps each bin's count and the
@@ -25,6 +29,9 @@
 
 #include <cstdint>
 
+// A frame whose GPU time is at least this share of its frame time is GPU-bound.
+inline constexpr double GpuBoundShare = 0.9;
+
 struct FrameSummary {
     uint64_t frames = 0;
     double seconds = 0;  // sum of the frame times
@@ -32,10 +39,14 @@ struct FrameSummary {
     double onePercentLowFramesPerSecond = 0;
     double frameTimeP99 = 0;  // ms
     uint64_t framesWithInput = 0;
-    double latencyMedian = 0;    // ms; 0 when no frame had input
-    double latencyP99 = 0;       // ms
-    uint64_t refusedFrames = 0;  // frames that did not fit the draw list and drew nothing
-    uint64_t unwrittenRows = 0;  // frames whose log row found no room in the queue (counted above)
+    double latencyMedian = 0;  // ms; 0 when no frame had input
+    double latencyP99 = 0;     // ms
+    uint64_t framesWithGpuTime = 0;
+    double gpuTimeMedian = 0;     // ms; 0 when no frame has a GPU time
+    double gpuTimeP99 = 0;        // ms
+    uint64_t gpuBoundFrames = 0;  // of framesWithGpuTime: GPU time >= GpuBoundShare x frame time
+    uint64_t refusedFrames = 0;   // frames that did not fit the draw list and drew nothing
+    uint64_t unwrittenRows = 0;   // frames whose log row found no room in the queue (counted above)
 };
 
 // Counts of millisecond values in fixed bins: 1 microsecond wide below 0.128 ms, then 128 bins
@@ -70,9 +81,9 @@ private:
 // Everything the summary needs from a run's frames, in a fixed size.
 class FrameSummaryAccumulator {
 public:
-    // One frame: its time and, for a frame with input, its input-to-present time (negative: the
-    // frame had no input).
-    void AddFrame(double frameMilliseconds, double latencyMilliseconds);
+    // One frame: its time, for a frame with input its input-to-present time (negative: the frame
+    // had no input), and its GPU time (negative: none).
+    void AddFrame(double frameMilliseconds, double latencyMilliseconds, double gpuMilliseconds = -1);
     void Clear();
     // The figures of every frame added since the last Clear (refusedFrames and unwrittenRows stay
     // 0: the frame log counts those).
@@ -81,4 +92,6 @@ public:
 private:
     MillisecondHistogram frameTimes_;
     MillisecondHistogram latencies_;
+    MillisecondHistogram gpuTimes_;
+    uint64_t gpuBound_ = 0;
 };

@@ -19,6 +19,17 @@ std::string FormatFrameSummary(const FrameSummary& s)
                       s.latencyMedian, s.latencyP99, static_cast<unsigned long long>(s.framesWithInput));
     }
     std::string summary = text;
+    if (s.framesWithGpuTime == 0) {
+        summary += "GPU time: not available\n";
+    } else {
+        std::snprintf(text, sizeof text,
+                      "GPU time: median %.3f ms, 99th percentile %.3f ms; GPU-bound frames %.0f %% "
+                      "(%llu of %llu frames measured)\n",
+                      s.gpuTimeMedian, s.gpuTimeP99,
+                      100.0 * static_cast<double>(s.gpuBoundFrames) / static_cast<double>(s.framesWithGpuTime),
+                      static_cast<unsigned long long>(s.framesWithGpuTime), static_cast<unsigned long long>(s.frames));
+        summary += text;
+    }
     if (s.refusedFrames > 0) {
         std::snprintf(text, sizeof text,
                       "Frame log: %llu frames were refused: they did not fit the draw list, and nothing of "

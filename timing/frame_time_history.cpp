@@ -58,6 +58,17 @@ double TicksToMilliseconds(const FrameTimeHistoryRecord& h, int64_t ticks)
     return static_cast<double>(ticks) * MillisecondsPerSecond / static_cast<double>(h.ticksPerSecond);
 }
 
+void PushFrame(FrameTimeHistoryRecord& h, double milliseconds, uint64_t frame)
+{
+    // A counter that went backwards (it should not) gives no negative frame.
+    const float duration = static_cast<float>(std::max(milliseconds, 0.0));
+    Push(h, FrameTimeEntry{duration, false, -1.0f, frame});
+    KeepIfSlow(h, duration);
+    ++h.countedFrames;
+    h.countedMilliseconds += duration;
+    if (h.countedMilliseconds >= MillisecondsPerSecond) CloseSecond(h);
+}
+
 }  // namespace
 
 void StartFrameTimeHistory(FrameTimeHistoryRecord& history, int64_t ticksPerSecond)
@@ -68,13 +79,7 @@ void StartFrameTimeHistory(FrameTimeHistoryRecord& history, int64_t ticksPerSeco
 
 void AddFrameTime(FrameTimeHistoryRecord& h, double milliseconds)
 {
-    // A counter that went backwards (it should not) gives no negative frame.
-    const float duration = static_cast<float>(std::max(milliseconds, 0.0));
-    Push(h, FrameTimeEntry{duration, false});
-    KeepIfSlow(h, duration);
-    ++h.countedFrames;
-    h.countedMilliseconds += duration;
-    if (h.countedMilliseconds >= MillisecondsPerSecond) CloseSecond(h);
+    PushFrame(h, milliseconds, h.framesEnded++);
 }
 
 void AddWaitTime(FrameTimeHistoryRecord& h, double milliseconds)
@@ -91,7 +96,8 @@ void AddWaitTime(FrameTimeHistoryRecord& h, double milliseconds)
 void RecordFrameEnd(FrameTimeHistoryRecord& h, int64_t now)
 {
     if (h.ticksPerSecond <= 0) return;
-    if (h.stamped) AddFrameTime(h, TicksToMilliseconds(h, now - h.lastStamp));
+    const uint64_t frame = h.framesEnded++;
+    if (h.stamped) PushFrame(h, TicksToMilliseconds(h, now - h.lastStamp), frame);
     h.lastStamp = now;
     h.stamped = true;
 }
@@ -103,6 +109,18 @@ void RecordFrameWait(FrameTimeHistoryRecord& h, int64_t now)
     if (h.stamped) AddWaitTime(h, TicksToMilliseconds(h, now - h.lastStamp));
     h.lastStamp = now;
     h.stamped = true;
+}
+
+void SetFrameGpuTime(FrameTimeHistoryRecord& h, uint64_t frame, double milliseconds)
+{
+    constexpr uint32_t capacity = FrameTimeHistoryRecord::Capacity;
+    const uint32_t depth = std::min(h.count, GpuTimeSearchDepth);
+    for (uint32_t back = 1; back <= depth; ++back) {
+        FrameTimeEntry& entry = h.entries[(h.next + capacity - back) % capacity];
+        if (entry.wait || entry.frame != frame) continue;
+        entry.gpuMilliseconds = milliseconds >= 0 ? static_cast<float>(milliseconds) : -1.0f;
+        return;
+    }
 }
 
 const FrameTimeEntry& FrameTimeAt(const FrameTimeHistoryRecord& h, uint32_t i)

@@ -5,6 +5,9 @@
 // a frame. Beside the ring, the figures of the last closed second of frames: its 99th-percentile
 // frame time and its worst frame.
 //
+// Each frame entry may also get the GPU's time of its frame (timing/gpu_frame_timer.h), which
+// comes a few frames after the frame itself: entries carry the frame's number to find it by.
+//
 // Portable: every reading arrives as counter ticks with the counter's frequency; the Windows side
 // reads QueryPerformanceCounter (app/performance_sources_win32.cpp). Nothing here allocates.
 #pragma once
@@ -12,8 +15,10 @@
 #include <cstdint>
 
 struct FrameTimeEntry {
-    float milliseconds = 0;  // the frame's duration, or how long the wait lasted
-    bool wait = false;       // a wait of the loop, not a frame
+    float milliseconds = 0;      // the frame's duration, or how long the wait lasted
+    bool wait = false;           // a wait of the loop, not a frame
+    float gpuMilliseconds = -1;  // the GPU's time of the frame; -1: none (yet)
+    uint64_t frame = 0;          // the frame's number, counted by RecordFrameEnd from 0
 };
 
 // The slowest frames of the second being counted, kept to find its 99th-percentile frame time,
@@ -34,6 +39,7 @@ struct FrameTimeHistoryRecord {
     int64_t ticksPerSecond = 0;  // 0: not started, readings are ignored
     int64_t lastStamp = 0;       // end of the latest frame or wait
     bool stamped = false;        // false until the first frame has ended
+    uint64_t framesEnded = 0;    // frames ended so far, the first one (which only stamps) included
 
     // The second being counted: frames until their durations add up to a second.
     double countedMilliseconds = 0;
@@ -58,9 +64,15 @@ void RecordFrameEnd(FrameTimeHistoryRecord& history, int64_t now);
 // waits with no frame between them is one wait), and the next frame counts from now.
 void RecordFrameWait(FrameTimeHistoryRecord& history, int64_t now);
 
-// The same, with the durations already in milliseconds.
+// The same, with the durations already in milliseconds. A frame added so counts as ended.
 void AddFrameTime(FrameTimeHistoryRecord& history, double milliseconds);
 void AddWaitTime(FrameTimeHistoryRecord& history, double milliseconds);
+
+// The GPU's time of frame (its number as RecordFrameEnd counts them): goes on the frame's entry while
+// the entry is among the newest GpuTimeSearchDepth; otherwise (the frame only stamped the start, or
+// is long gone) it is dropped.
+void SetFrameGpuTime(FrameTimeHistoryRecord& history, uint64_t frame, double milliseconds);
+inline constexpr uint32_t GpuTimeSearchDepth = 32;
 
 // Entry i of the ring, from 0 for the oldest held to count - 1 for the newest.
 const FrameTimeEntry& FrameTimeAt(const FrameTimeHistoryRecord& history, uint32_t i);

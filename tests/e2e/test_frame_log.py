@@ -32,7 +32,7 @@ from pathlib import Path
 from test_scene import BORDERLESS_800_600, HEIGHT, WIDTH, wait_for_first_frame
 from vantorel_e2e import VantorelTestCase, also_on_dxvk, on_dxvk, scaled, search_windows, wait_until
 
-HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms,paced_ms"
+HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms,paced_ms,gpu_ms"
 RUN_SECONDS = 5
 # A Present line (Wine's own Direct3D) or a present of Wine's Vulkan (DXVK), and a raw-input size
 # query, with the milliseconds of +timestamp in front.
@@ -68,6 +68,7 @@ def read_log(path):
             "latency": float(fields["input_to_present_ms"]) if fields["input_to_present_ms"] else None,
             "waited": float(fields["waited_ms"]) if fields["waited_ms"] else None,
             "paced": float(fields["paced_ms"]) if fields["paced_ms"] else None,
+            "gpu": float(fields["gpu_ms"]) if fields["gpu_ms"] else None,
         })
     return header, rows
 
@@ -202,6 +203,49 @@ class FrameLogRunTest(VantorelTestCase):
                              f"over {count} frames")
 
 
+GPU_LINE = re.compile(r"^GPU time: median ([\d.]+) ms, 99th percentile ([\d.]+) ms; GPU-bound frames (\d+) % "
+                      r"\((\d+) of (\d+) frames measured\)$", re.M)
+
+
+class GpuTimeTest(VantorelTestCase):
+
+    @also_on_dxvk
+    def test_gpu_time_fills_the_log_and_never_exceeds_the_frame_time(self):
+        """Each frame's GPU time, from its timestamp queries read a few frames late, lands on its
+        own row: on nearly every row, never longer than the frame it measured (but for the first
+        one, below), and summarised."""
+        program = self.start_program(config=BORDERLESS_800_600, args=["--frame-log", "frames.csv", "--seconds", "4"])
+        self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        for name in ("frames.csv", "frames.csv.summary.txt"):
+            shutil.copy(program.folder / name, self.artifacts / name)
+        header, rows = read_log(program.folder / "frames.csv")
+        self.assertEqual(header, HEADER)
+        self.assertGreater(len(rows), 20)
+        measured = [r for r in rows if r["gpu"] is not None]
+        print(f"\n{len(measured)} of {len(rows)} rows with gpu_ms; median gpu_ms "
+              f"{statistics.median(r['gpu'] for r in measured):.3f}, median frame_ms "
+              f"{statistics.median(r['frame_ms'] for r in rows):.3f}")
+        self.assertGreaterEqual(len(measured), 0.9 * len(rows))
+        for r in measured:
+            self.assertGreater(r["gpu"], 0, r)
+            # A frame's GPU work fits in its frame time. Not the first frame's: its draws compile
+            # the shaders on the GPU's side (hundreds of milliseconds on llvmpipe and lavapipe), and
+            # DXVK queues frames, so it does that work after the frame's Present has returned (seen
+            # here: 189 ms of GPU time in a first frame of 20 ms on DXVK; on Wine's own Direct3D
+            # the first Present waits for it).
+            if r["frame"] > 0:
+                self.assertLessEqual(r["gpu"], r["frame_ms"] + ROUNDING_MS, r)
+        summary = (program.folder / "frames.csv.summary.txt").read_text(encoding="ascii")
+        match = GPU_LINE.search(summary)
+        self.assertIsNotNone(match, summary)
+        self.assertEqual(int(match.group(4)), len(measured))
+        self.assertEqual(int(match.group(5)), len(rows))
+        ordered = sorted(r["gpu"] for r in measured)
+        median = ordered[(len(ordered) + 1) // 2 - 1]
+        self.assertAlmostEqual(float(match.group(1)), median, delta=median / 100 + 0.002)
+
+
 class CommandLineTest(VantorelTestCase):
 
     def test_malformed_option_shows_its_message_and_ends_with_0_before_the_window_opens(self):
@@ -225,23 +269,42 @@ class CommandLineTest(VantorelTestCase):
         self.assertIn('not "-2".', program.console_text)
         self.assertEqual(program.message_boxes, [])
 
-    def test_log_file_that_cannot_be_created_is_reported_and_the_run_goes_on_without_it(self):
-        program = self.start_program(config=BORDERLESS_800_600, args=["--frame-log", r"no-such-folder\frames.csv",
-                                                                     "--seconds", "2"], message_boxes=True,
-                                     trace=["dxgi"])
-        text = program.wait_for_message_box()
+    def assert_cannot_create_text(self, text):
         self.assertTrue(text.startswith('Unable to create the frame log "no-such-folder\\frames.csv".\nError code: '),
                         text)
         self.assertIn("(0x80070003)", text)  # the path was not found
         self.assertTrue(text.endswith("\nThe program runs without the frame log."), text)
+
+    def test_log_file_that_cannot_be_created_is_reported_in_a_box_when_someone_watches(self):
+        # Without --seconds a person runs the program: the box waits for them.
+        program = self.start_program(config=BORDERLESS_800_600, args=["--frame-log", r"no-such-folder\frames.csv"],
+                                     message_boxes=True, trace=["dxgi"])
+        text = program.wait_for_message_box()
+        self.assert_cannot_create_text(text)
         program.close_message_box()
-        self.find_main_window()
+        window = self.find_main_window()
+        # The run went on: its frames were presented (Wine's trace of each Present).
+        wait_until(lambda: len(PRESENT_CALL.findall(program.stderr_text)) > 1, scaled(30), "two presented frames")
+        self.assertEqual(self.quit_with_escape(window), 0)
+        self.assertEqual(program.message_boxes, [text])
+        self.assertFalse((program.folder / "no-such-folder").exists())
+        self.assertEqual(sorted(p.name for p in program.folder.iterdir()), ["Shaders", "Vantorel.exe", "config.ini"])
+
+    def test_log_file_that_cannot_be_created_in_a_timed_run_goes_to_standard_error_and_the_run_ends(self):
+        # With --seconds nobody may be watching: no box may hold the run up.
+        program = self.start_program(config=BORDERLESS_800_600, args=["--frame-log", r"no-such-folder\frames.csv",
+                                                                     "--seconds", "2"], message_boxes=True,
+                                     trace=["dxgi"])
         # The run went on: its frames were presented (Wine's trace of each Present, rather than a
         # screenshot, which a busy machine can take after the two seconds are over), and
-        # --seconds still ended it; no file was left behind.
+        # --seconds ended it with nobody clicking; no file was left behind.
         self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        self.assertEqual(program.message_boxes, [])
+        match = re.search(r'^Unable to create the frame log .*?without the frame log\.$', program.stderr_text,
+                          re.M | re.S)
+        self.assertIsNotNone(match, program.stderr_text[-2000:])
+        self.assert_cannot_create_text(match.group(0).replace("\r\n", "\n"))
         self.assertGreater(len(PRESENT_CALL.findall(program.stderr_text)), 1)
-        self.assertEqual(program.message_boxes, [text])
         self.assertFalse((program.folder / "no-such-folder").exists())
         self.assertEqual(sorted(p.name for p in program.folder.iterdir()), ["Shaders", "Vantorel.exe", "config.ini"])
 
@@ -285,6 +348,32 @@ class CommandLineTest(VantorelTestCase):
         self.assertEqual(sorted(p.name for p in program.folder.iterdir()), ["Shaders", "Vantorel.exe", "config.ini"])
 
 
+class MinimisedStartTest(VantorelTestCase):
+
+    def test_a_timed_run_started_minimised_ends_on_time_without_ever_drawing(self):
+        """As a minimised shortcut starts it (start /min): the window never draws, and the run's
+        length, which counts from the main loop's start, still ends it. Once the run is over the
+        frame that takes the quit message is the only one drawn."""
+        run_seconds = 3
+        started = time.monotonic()
+        program = self.start_program(config=BORDERLESS_800_600,
+                                     args=["--frame-log", "frames.csv", "--seconds", str(run_seconds)],
+                                     launcher=["start", "/wait", "/min"])
+        # start /wait returns the program's exit code when the program ends. A run that waited for
+        # a frame never would; start-up takes a few seconds on an idle machine (8 s from launch to
+        # exit here) and up to 20 on a loaded one (load average 7.8), whose single frame, the
+        # one that takes the quit message, compiles the shaders at its first draws.
+        self.assertEqual(program.wait_for_exit(scaled(45)), 0)
+        elapsed = time.monotonic() - started
+        print(f"\nthe minimised {run_seconds}-second run ended {elapsed:.1f} s after its launch")
+        self.assertGreaterEqual(elapsed, run_seconds)
+        header, rows = read_log(program.folder / "frames.csv")
+        self.assertEqual(header, HEADER)
+        self.assertEqual([r["frame"] for r in rows], [0])
+        summary = (program.folder / "frames.csv.summary.txt").read_text(encoding="ascii")
+        self.assertTrue(summary.startswith("Frame log: 1 frames in "), summary)
+
+
 def mount_small_disk(test, kilobytes):
     """A tmpfs of the given size, unmounted and removed when the test ends; the test is skipped
     where mounting is not allowed (it needs CAP_SYS_ADMIN)."""
@@ -306,14 +395,15 @@ class FullDiskTest(VantorelTestCase):
 
     PAGE = 4096
 
-    def run_until_the_disk_is_full(self, debug):
+    def run_until_the_disk_is_full(self, debug, seconds=None):
         disk = mount_small_disk(self, 16)
         (disk / "filler").write_bytes(bytes(12 * 1024))
         free = os.statvfs(disk)
         self.assertEqual(free.f_bavail * free.f_frsize, self.PAGE)
         log = "Z:" + str(disk / "frames.csv").replace("/", "\\")
         config = {"display": dict(BORDERLESS_800_600["display"]), "game": {"Debug": int(debug)}}
-        program = self.start_program(config=config, args=["--frame-log", log], message_boxes=True)
+        timed = ["--seconds", str(seconds)] if seconds else []
+        program = self.start_program(config=config, args=["--frame-log", log, *timed], message_boxes=True)
         window = self.find_main_window()
         wait_for_first_frame(self, window)
         # The write that meets the full disk puts in what fits: the file then holds the whole page.
@@ -321,8 +411,9 @@ class FullDiskTest(VantorelTestCase):
         wait_until(lambda: csv_file.exists() and csv_file.stat().st_size == self.PAGE, scaled(120),
                    "the log to fill the disk")
         self.assertTrue(program.is_running(), "a full disk must not end the run")
-        self.move_pointer_into(window)
-        self.key("Escape")
+        if not seconds:
+            self.move_pointer_into(window)
+            self.key("Escape")
         return program, disk, log
 
     def expected_problems(self, log, separator="\n"):
@@ -361,6 +452,32 @@ class FullDiskTest(VantorelTestCase):
         self.assertRegex(console.replace("\n", ""), self.expected_problems(log, separator=""))
         # The summary itself still reaches the console, with the note that the file is incomplete.
         self.assertIn("Frame log: the file could not be written in full.", console)
+
+    def test_a_timed_run_on_a_full_disk_ends_by_itself_and_reports_on_standard_error(self):
+        # Nobody clicks: the run ends at its length, with no box, and both failures are on
+        # standard error.
+        program, _, log = self.run_until_the_disk_is_full(debug=False, seconds=8)
+        self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        self.assertEqual(program.message_boxes, [])
+        stderr = "".join(line + "\n" for line in program.stderr_text.replace("\r\n", "\n").split("\n")
+                         if "trace:" not in line)
+        self.assertRegex(stderr, self.expected_problems(log))
+
+    def test_a_timed_run_writes_the_logs_failure_into_its_summary_when_room_comes_back(self):
+        # The disk fills during the run and has room again before its end: the summary file,
+        # which nobody's click waits for, names what went wrong with the log.
+        program, disk, log = self.run_until_the_disk_is_full(debug=False, seconds=8)
+        (disk / "filler").unlink()
+        self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        self.assertEqual(program.message_boxes, [])
+        summary = (disk / "frames.csv.summary.txt").read_text(encoding="utf-8")
+        self.assertIn("Frame log: the file could not be written in full.\n", summary)
+        self.assertRegex(summary, re.escape(f'Unable to write the frame log "{log}": ') +
+                         r"(a write|writing out the buffered text) failed \([^)]+\)\.\n" +
+                         re.escape("The file lacks rows from there on; the run itself went on.") + "\n$")
+        self.assertNotIn("summary", summary[summary.index("Unable to write"):])
+        # Standard error has the same report.
+        self.assertIn(f'Unable to write the frame log "{log}": ', program.stderr_text)
 
 if __name__ == "__main__":
     unittest.main()

@@ -16,6 +16,7 @@ import math
 import os
 import shutil
 import signal
+import statistics
 import time
 import unittest
 
@@ -37,6 +38,7 @@ RING = 240  # frames the graph shows
 SLOT_STEP = 200 / (RING - 1)
 
 LINE = unorm8(0.45, 1.0, 0.45)
+GPU_LINE = unorm8(0.4, 0.7, 1.0)
 MARKER = unorm8(1.0, 0.45, 0.1)
 # White at 0.3 over the shade.
 GUIDE = tuple(round(255 * 0.3 + s * 0.7) for s in SHADE)
@@ -59,11 +61,13 @@ class GraphLayout:
         self.marker_rows = (screen_to_pixel(width, height, 0, self.plot_top + 7.5)[1],
                             screen_to_pixel(width, height, 0, self.plot_top + 1.5)[1])
         self.text_top = height - 218
-        # Everything the graph may draw on, (x, y, width, height): the outline's half outside the
-        # plot, and the markers, whose 6-pixel bases reach 3 pixels beyond the plot's edges for
-        # the oldest and the newest frame, with a pixel to spare.
-        self.area = (self.left - 4, self.marker_rows[0] - 1, self.right - self.left + 9,
-                     self.text_top + TEXT_HEIGHT + 2 - (self.marker_rows[0] - 1))
+        # The legend's text line, above the markers.
+        self.legend_top = height - 346
+        # Everything the graph may draw on, (x, y, width, height): the legend above it, the
+        # outline's half outside the plot, and the markers, whose 6-pixel bases reach 3 pixels
+        # beyond the plot's edges for the oldest and the newest frame, with a pixel to spare.
+        self.area = (self.left - 4, self.legend_top - 1, self.right - self.left + 9,
+                     self.text_top + TEXT_HEIGHT + 2 - (self.legend_top - 1))
         self.interior = (self.left + 1, self.top + 1, self.right - self.left - 2, self.bottom - self.top - 2)
 
     def slot_x(self, slot):
@@ -181,6 +185,12 @@ class FrameTimeGraphTest(VantorelTestCase):
         self.assertGreater(len(shade), interior[2] * interior[3] // 2, "the plot's shade")
         line = pixels_in(with_graph, interior, lambda c: color_near(c, LINE, 8))
         self.assertGreater(len(line), 100, "the line through the frame times")
+        # The second line, through the GPU's times, in its own colour; below the frame line's
+        # pixels, since a frame's GPU work is a part of it.
+        gpu = pixels_in(with_graph, interior, lambda c: color_near(c, GPU_LINE, 8))
+        self.assertGreater(len(gpu), 100, "the line through the GPU times")
+        self.assertGreater(statistics.median(y for _, y in gpu), statistics.median(y for _, y in line),
+                           "the GPU line below the frame line")
         # The newest frame stands at the right edge: its line, or, beyond the scale (where the
         # line runs under the outline), its marker.
         newest = max([x for x, _ in line] + graph.marker_columns(with_graph))
@@ -198,6 +208,8 @@ class FrameTimeGraphTest(VantorelTestCase):
         # The text line under the plot.
         text = pixels_in(with_graph, (W - 260, graph.text_top, 200, TEXT_HEIGHT), ink)
         self.assertGreater(len(text), 60, "the 99th-percentile and worst line")
+        legend = pixels_in(with_graph, (W - 260, graph.legend_top, 200, TEXT_HEIGHT), ink)
+        self.assertGreater(len(legend), 60, "the legend above the graph")
 
         # Nothing else differs from the run without the graph, but for what moves in every frame.
         masks = [graph.area, OVERLAY_AREA, turning_box_area()]

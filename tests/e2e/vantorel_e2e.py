@@ -622,7 +622,7 @@ class ProgramRun:
     """Vantorel.exe running under Wine with its console on a pseudo-terminal."""
 
     def __init__(self, folder: Path, display: str, message_boxes: bool = False, args=(), trace=(),
-                 prefix: Path = WINE_PREFIX, one_core: bool = True):
+                 prefix: Path = WINE_PREFIX, launcher=(), one_core: bool = True):
         self.folder = folder
         channels = (["+msgbox"] if message_boxes else []) + [f"+{channel}" for channel in trace]
         if on_dxvk():
@@ -632,7 +632,7 @@ class ProgramRun:
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", TERMINAL_ROWS, TERMINAL_COLUMNS, 0, 0))
         try:
             self.process = subprocess.Popen(
-                ["wine", "Vantorel.exe", *args], cwd=folder, env=self.env, stdin=slave, stdout=slave,
+                ["wine", *launcher, "Vantorel.exe", *args], cwd=folder, env=self.env, stdin=slave, stdout=slave,
                 stderr=subprocess.PIPE, start_new_session=True)
             track_session(self.process)
         finally:
@@ -1296,12 +1296,14 @@ class VantorelTestCase(unittest.TestCase):
         self.addCleanup(self.end_program)
 
     def start_program(self, config=None, remove=(), files=None, message_boxes=False, args=(),
-                      trace=(), one_core=True) -> ProgramRun:
+                      trace=(), launcher=(), one_core=True) -> ProgramRun:
         """Prepares a fresh run folder (see prepare_run_folder) and starts Vantorel.exe in it.
         message_boxes=True turns on Wine's message-box trace (needed by wait_for_message_box);
         trace names further Wine debug channels to turn on (their lines go to stderr_text);
-        args are the program's command-line arguments; one_core=False runs it with Wine's and
-        Mesa's default threads (see wine_environment), where the driver can queue frames.
+        args are the program's command-line arguments; launcher goes between wine and the program
+        (["start", "/wait", "/min"] starts it minimised, as a minimised shortcut does);
+        one_core=False runs it with Wine's and Mesa's default threads (see wine_environment),
+        where the driver can queue frames.
         A program still running from earlier in the test is ended first."""
         self.end_program()
         folder = Path(tempfile.mkdtemp(prefix="vantorel-e2e-"))
@@ -1309,7 +1311,7 @@ class VantorelTestCase(unittest.TestCase):
         prepare_run_folder(folder, config=config, remove=remove, files=files)
         self._runs += 1
         self.program = ProgramRun(folder, self.display.name, message_boxes=message_boxes, args=args, trace=trace,
-                                  prefix=self.wine_prefix, one_core=one_core)
+                                  prefix=self.wine_prefix, launcher=launcher, one_core=one_core)
         return self.program
 
     def end_program(self) -> None:

@@ -6,6 +6,7 @@
 #include "timing/frame_log.h"
 #include "timing/frame_time_history.h"
 #include "timing/frame_summary.h"
+#include "timing/gpu_frame_timer.h"
 #include "native/timing/frame_log_reader.h"
 #include "bench/scripted_frame.h"
 
@@ -79,8 +80,9 @@ TEST(FrameAllocations, SteadyStateFramesWithTheFrameTimeGraphAllocateNothing)
     if (tally.mallocCounted) {
         EXPECT_EQ(tally.mallocCalls, 0u) << "malloc-level allocations";
     }
-    // The frames drew the graph and its line: six text lines each, a full ring, figures shown.
-    EXPECT_EQ(frame.recorder.textCount - textsBefore, static_cast<uint32_t>(6 * SteadyFrames));
+    // The frames drew the graph, its line and its legend: seven text lines each, a full ring,
+    // figures shown.
+    EXPECT_EQ(frame.recorder.textCount - textsBefore, static_cast<uint32_t>(7 * SteadyFrames));
     EXPECT_EQ(FrameTimeHistory.count, FrameTimeHistoryRecord::Capacity);
     EXPECT_NEAR(FrameTimeHistory.worstMilliseconds, scripted_frame::FrameMilliseconds, 0.005);
 }
@@ -138,14 +140,41 @@ int64_t FakeTicks()
     return static_cast<int64_t>(scripted_frame::FakePlatform::milliseconds * 1000.0);
 }
 
-// One scripted frame with the main loop's frame-log notes where the loop takes them: a stamp
-// for every raw-input message taken in the drain, the start of the work, and Present around nothing.
+// A GPU whose timestamp sets answer on their third ask, each frame 4 ms long.
+struct AnsweringGpu {
+    static inline int asksLeft[GpuQuerySetCount] = {};
+    static bool Begin(uint32_t set)
+    {
+        asksLeft[set] = 2;
+        return true;
+    }
+    static void End(uint32_t) {}
+    static GpuQueryAnswer Read(uint32_t set, GpuTimestamps& out)
+    {
+        if (asksLeft[set]-- > 0) return GpuQueryAnswer::NotReady;
+        out = GpuTimestamps{false, 1000000000, 1000, 4001000};
+        return GpuQueryAnswer::Ready;
+    }
+};
+
+// One scripted frame with the main loop's frame-log and GPU-time notes where the loop takes them:
+// a stamp for every raw-input message taken in the drain, the start of the work, the figures of
+// earlier frames handed to the log and the graph and the frame's first timestamp, its last one,
+// and Present around nothing.
 void RunLoggedFrame(ScriptedFrame& frame, const std::vector<scripted_frame::RawRecord>& input)
 {
     for (std::size_t i = 0; i < input.size(); ++i) NoteRawInputTakenFromQueue(FakeTicks() + static_cast<int64_t>(i));
     ScriptedFrame::FeedInput(input);
     NoteFrameWorkStart(FakeTicks() + 100);
+    GpuFrameTime figures[GpuQuerySetCount];
+    const uint32_t count = CollectGpuFrameTimes(GpuFrameTimer, figures);
+    for (uint32_t i = 0; i < count; ++i) {
+        NoteGpuFrameTime(figures[i].frame, figures[i].nanoseconds);
+        SetFrameGpuTime(FrameTimeHistory, figures[i].frame, static_cast<double>(figures[i].nanoseconds) / 1e6);
+    }
+    BeginGpuFrame(GpuFrameTimer);
     frame.UpdateAndRender();
+    EndGpuFrame(GpuFrameTimer);
     NotePresentStart(FakeTicks());
     NotePresentEnd(FakeTicks() + 500);
     frame.EndFrame();
@@ -156,8 +185,10 @@ TEST(FrameAllocations, SteadyStateFramesWithTheFrameLogAllocateNothing)
     const std::vector<std::vector<scripted_frame::RawRecord>> script = scripted_frame::DefaultInputScript();
     ScriptedFrame frame(std::vector<std::vector<scripted_frame::RawRecord>>{});
     const std::string path = ::testing::TempDir() + "vantorel_frame_allocations_log.csv";
-    StartFrameTiming(TicksPerSecond, 0);
+    StartFrameTiming(TicksPerSecond);
     ASSERT_TRUE(OpenFrameLog(std::fopen(path.c_str(), "wb")));
+    StartGpuFrameTimer(GpuFrameTimer, GpuQuerySource{AnsweringGpu::Begin, AnsweringGpu::End, AnsweringGpu::Read});
+    ExpectGpuFrameTimes(true);
     RunLoggedFrame(frame, script[0]);  // warm-up
 
     StartCountingAllocations();
@@ -183,7 +214,11 @@ TEST(FrameAllocations, SteadyStateFramesWithTheFrameLogAllocateNothing)
     EXPECT_TRUE(columns.wellFormed);
     EXPECT_EQ(columns.frameTimes.size(), static_cast<std::size_t>(SteadyFrames) + 1);
     EXPECT_EQ(columns.latencies.size(), static_cast<std::size_t>(SteadyFrames) + 1);
+    // Every frame but the last three, whose figures were still on their way, has its GPU time.
+    EXPECT_EQ(columns.gpuTimes.size(), static_cast<std::size_t>(SteadyFrames) + 1 - 3);
+    EXPECT_EQ(columns.gpuTimes.front(), 4.0);
     FrameTiming = FrameTimingRecord{};
+    GpuFrameTimer = GpuFrameTimerRecord{};
 }
 
 }  // namespace

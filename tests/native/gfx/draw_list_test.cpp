@@ -302,7 +302,8 @@ TEST(FrameShape, AFewBufferWritesAndDrawsAtAnyWindowSize)
 
 // The same with the frame-time graph on: the graph and its text line join the overlay's runs, so
 // the frame stays within the same budget. Before the last frame the ring is filled with frames
-// beyond the scale, the largest graph there is (every slot a frame, every frame with a marker).
+// beyond the scale with a GPU time each, the largest graph there is (every slot a frame, every
+// frame with a marker and a point on the GPU line).
 TEST(FrameShape, WithTheFrameTimeGraphStillAFewBufferWritesAndDraws)
 {
     const int sizes[][2] = {{800, 600}, {1600, 900}, {320, 200}};
@@ -317,20 +318,24 @@ TEST(FrameShape, WithTheFrameTimeGraphStillAFewBufferWritesAndDraws)
         frame.recorder.keepSnapshots = true;
         for (int i = 0; i < 20; ++i) {
             if (i == 19)
-                for (uint32_t k = 0; k < FrameTimeHistoryRecord::Capacity; ++k) AddFrameTime(FrameTimeHistory, 51.0);
+                for (uint32_t k = 0; k < FrameTimeHistoryRecord::Capacity; ++k) {
+                    AddFrameTime(FrameTimeHistory, 51.0);
+                    SetFrameGpuTime(FrameTimeHistory, FrameTimeHistory.framesEnded - 1, 20.0);
+                }
             frame.recorder.Clear();
             frame.Run();
             ASSERT_EQ(frame.lastSubmit, 0) << "frame " << i;
             EXPECT_LE(frame.recorder.BufferWrites(), 4u) << "frame " << i;
             EXPECT_LE(frame.recorder.drawCallCount, 16u) << "frame " << i;
         }
-        // The graph's shade, guides, line, markers and outline, and its text line.
+        // The graph's shade, guides, both lines (one element), markers and outline, its text line
+        // and its legend.
         EXPECT_EQ(frame.recorder.draws.size(), 247u);
-        EXPECT_EQ(frame.recorder.texts.size(), 6u);
+        EXPECT_EQ(frame.recorder.texts.size(), 7u);
         EXPECT_EQ(frame.recorder.textBatchCount, 1u);
         EXPECT_EQ(frame.list.ElementCount(), 247u);
-        EXPECT_EQ(frame.list.VertexCount(), 908u + 984u);
-        EXPECT_EQ(frame.list.IndexCount(), 1538u + 1232u);
+        EXPECT_EQ(frame.list.VertexCount(), 908u + 1224u);
+        EXPECT_EQ(frame.list.IndexCount(), 1538u + 1710u);
         EXPECT_EQ(frame.list.CameraCount(), 2u);
         EXPECT_EQ(frame.list.CommandCount(), 9u);
     }

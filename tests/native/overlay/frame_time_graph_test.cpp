@@ -349,6 +349,57 @@ TEST_F(FrameTimePlot, EveryFrameBeyondTheScaleStillFitsOneFrameOfTheList)
     EXPECT_FALSE(list.Overflowed());
 }
 
+// The GPU's time goes into the same element as the frame line, before it, in its own colour and on
+// the same scale: no draw more. It breaks at a wait and at a frame without a GPU time.
+TEST_F(FrameTimePlot, TheGpuLineFollowsTheFramesThatHaveAGpuTimeInTheSameElement)
+{
+    FrameTimeHistoryRecord history = Started();
+    // Six entries in slots 234 to 239: three frames of 20 ms, a wait (slot 237), two frames.
+    for (int i = 0; i < 3; ++i) AddFrameTime(history, 20.0);
+    AddWaitTime(history, 500.0);
+    for (int i = 0; i < 2; ++i) AddFrameTime(history, 20.0);
+    // Frame numbers: 0, 1, 2 before the wait, 3, 4 after it. Frame 1 has no GPU time; frame 4's
+    // is beyond the scale and is clipped at the top like a frame.
+    SetFrameGpuTime(history, 0, 5.0);
+    SetFrameGpuTime(history, 2, 10.0);
+    SetFrameGpuTime(history, 3, 12.5);
+    SetFrameGpuTime(history, 4, 80.0);
+    Draw(history);
+    ASSERT_EQ(recorder.draws.size(), 2u);  // the guides, and one line element with both lines
+    const RecordedDraw& line = recorder.draws[1];
+    const auto vertices = line.As<ColorVertex>(line.vertices);
+    ASSERT_EQ(vertices.size(), 4u + 5u);
+    // The GPU line's points first, so that the frame line is drawn over it.
+    const PlotPoint gpu[] = {{234, 10}, {236, 20}, {238, 25}, {239, 100}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const ColorVertex& v = vertices[i];
+        EXPECT_TRUE(SameColor(ColorOf(v), FrameGraphGpuLineColor));
+        EXPECT_NEAR(v.x, Left + static_cast<float>(gpu[i].slot) * Step, 1e-3);
+        EXPECT_NEAR(v.y, Bottom + gpu[i].y, 1e-3);
+    }
+    for (size_t i = 4; i < 9; ++i) EXPECT_TRUE(SameColor(ColorOf(vertices[i]), FrameGraphLineColor)) << i;
+    // The GPU line joins only frames 3 and 4 (0-1 would join frames 0 and 2 across frame 1, which
+    // has no GPU time, and 1-2 across the wait); the frame line joins 0-1, 1-2 and 3-4.
+    EXPECT_EQ(line.As<uint32_t>(line.indices), (std::vector<uint32_t>{2, 3, 4, 5, 5, 6, 7, 8}));
+    EXPECT_NE(FrameGraphGpuLineColor.x, FrameGraphLineColor.x);
+}
+
+// The largest plot there is: every slot a frame beyond the scale, with its marker and a GPU time.
+TEST_F(FrameTimePlot, AFullRingWithGpuTimesStillFitsOneFrameOfTheList)
+{
+    FrameTimeHistoryRecord history = Started();
+    for (uint32_t i = 0; i < Capacity; ++i) {
+        AddFrameTime(history, 60.0);
+        SetFrameGpuTime(history, i, 30.0);
+    }
+    Draw(history);
+    ASSERT_EQ(recorder.draws.size(), 3u);
+    EXPECT_EQ(recorder.draws[1].As<ColorVertex>(recorder.draws[1].vertices).size(), 2 * Capacity);
+    EXPECT_EQ(recorder.draws[1].As<uint32_t>(recorder.draws[1].indices).size(), 4 * (Capacity - 1));
+    EXPECT_FALSE(list.Overflowed());
+}
+
 // ---- The text line ----
 
 TEST(FrameTimeLineTest, ShowsDashesUntilASecondClosesThenItsFigures)
@@ -437,10 +488,17 @@ TEST_F(FrameTimeGraphInTheFrame, StandsAboveTheOverlayInTheBottomRightCornerClea
     }
     EXPECT_FLOAT_EQ(graph.yTo, oy + 324 + 1.5f + 6.0f);  // the markers' tips
     const PixelBounds textLine{ox - 260, ox - 60, oy + 204, oy + 218};
-    ASSERT_EQ(frame.recorder.texts.size(), 6u);
+    ASSERT_EQ(frame.recorder.texts.size(), 7u);
     EXPECT_EQ(frame.recorder.texts[5].x, 1600.0f - 260);
     EXPECT_EQ(frame.recorder.texts[5].y, 900.0f - 218);
     EXPECT_EQ(frame.recorder.texts[5].text, L"99th pct 75.0 ms  worst 75.0 ms");
+    // The legend stands above the plot and clear of its markers (window pixels 346 to 334 above
+    // the bottom, the text line's height), as wide as the panel at most.
+    EXPECT_EQ(frame.recorder.texts[6].x, 1600.0f - 260);
+    EXPECT_EQ(frame.recorder.texts[6].y, 900.0f - 346);
+    EXPECT_EQ(frame.recorder.texts[6].text, FrameGraphLegend);
+    const PixelBounds legend{ox - 260, ox - 60, oy + 334, oy + 346};
+    EXPECT_GE(legend.yFrom, graph.yTo);  // above the markers' tips
     // The overlay's own first line stays below the graph's text.
     EXPECT_GE(frame.recorder.texts[0].y, 900.0f - 200);
 
@@ -449,6 +507,7 @@ TEST_F(FrameTimeGraphInTheFrame, StandsAboveTheOverlayInTheBottomRightCornerClea
         const PixelBounds panel = DrawnBounds(draws[d]);
         EXPECT_FALSE(Overlaps(panel, graph)) << panel.xFrom << ".." << panel.xTo << ", " << panel.yFrom << ".." << panel.yTo;
         EXPECT_FALSE(Overlaps(panel, textLine));
+        EXPECT_FALSE(Overlaps(panel, legend));
     }
 }
 

@@ -1,4 +1,4 @@
-// The frame-time and latency columns of a frame log, read back from its CSV text. The program
+// The frame-time, latency and GPU-time columns of a frame log, read back from its CSV text. The program
 // never reads its log back; tests do, to check the file against the summary's figures.
 #pragma once
 
@@ -13,6 +13,7 @@
 struct FrameLogColumns {
     std::vector<double> frameTimes;
     std::vector<double> latencies;  // only the frames with input
+    std::vector<double> gpuTimes;   // only the frames with a GPU time
     bool wellFormed = false;        // header as written and every row readable
 };
 
@@ -26,7 +27,7 @@ inline bool ReadNumber(std::string_view text, double& value)
     return status == std::errc{} && end == text.data() + text.size();
 }
 
-constexpr std::size_t FieldsPerRow = 9;
+constexpr std::size_t FieldsPerRow = 10;
 
 // Splits a row into its fields; false when it has a different number.
 inline bool SplitRow(std::string_view line, std::string_view (&fields)[FieldsPerRow])
@@ -63,6 +64,11 @@ inline FrameLogColumns ReadFrameLogColumns(std::FILE* file)
         // A wait is in its own column, so the frame times hold no waits.
         if (!fields[7].empty() && !ReadNumber(fields[7], waited)) return columns;
         if (!fields[8].empty() && !ReadNumber(fields[8], paced)) return columns;
+        double gpu = 0;
+        if (!fields[9].empty()) {
+            if (!ReadNumber(fields[9], gpu)) return columns;
+            columns.gpuTimes.push_back(gpu);
+        }
         columns.frameTimes.push_back(frameTime);
         if (!fields[6].empty()) {
             if (!ReadNumber(fields[6], latency)) return columns;

@@ -46,7 +46,7 @@ void RunFrame(const FrameReadings& f)
 
 class FrameLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { StartFrameTiming(TicksPerSecond, 0); }
+    void SetUp() override { StartFrameTiming(TicksPerSecond); }
     void TearDown() override
     {
         if (FrameLogIsOpen()) CloseFrameLog();
@@ -123,42 +123,6 @@ TEST_F(FrameLogTest, NothingIsNotedBeforeTheStart)
     RunFrame({{10, 20}, 100, 200, 300});
     EXPECT_EQ(FrameTiming.frames, 0u);
     EXPECT_EQ(FrameTiming.pendingInputs, 0u);
-    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
-}
-
-TEST_F(FrameLogTest, RunLengthIsReachedWhenTheFramesHaveLastedIt)
-{
-    StartFrameTiming(TicksPerSecond, 0.001);  // 1000 ticks
-    RunFrame({{}, 5000, 5400, 5500});         // 500 ticks since the first frame started
-    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
-    RunFrame({{}, 5500, 5900, 5999});  // 999
-    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
-    RunFrame({{}, 6000, 6000, 6000});  // 1000
-    EXPECT_TRUE(RunLengthReached(FrameTiming.previousPresentEnd));
-}
-
-// --seconds accepts any length above 0; one the counter cannot time rounds to 0 ticks, which must
-// still end the run (not mean "no limit"), after the first presented frame.
-TEST_F(FrameLogTest, ALengthTheCounterCannotTimeEndsTheRunAfterItsFirstFrame)
-{
-    struct Case {
-        int64_t ticksPerSecond;
-        double seconds;
-    };
-    for (const Case c : {Case{TicksPerSecond, 0.00000001}, Case{10000000, 0.00000001}, Case{1000, 0.0004},
-                         Case{TicksPerSecond, 1e-30}}) {
-        SCOPED_TRACE(::testing::Message() << c.seconds << " s at " << c.ticksPerSecond << " ticks per second");
-        StartFrameTiming(c.ticksPerSecond, c.seconds);
-        EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
-        RunFrame({{}, 700, 700, 700});  // even a frame that took no tick at all
-        EXPECT_TRUE(RunLengthReached(FrameTiming.previousPresentEnd));
-    }
-}
-
-TEST_F(FrameLogTest, WithoutARunLengthTheRunNeverEnds)
-{
-    for (int64_t t = 0; t < 100; ++t) RunFrame({{}, t * 1000000, t * 1000000 + 10, t * 1000000 + 20});
-    EXPECT_FALSE(RunLengthReached(FrameTiming.previousPresentEnd));
 }
 
 struct TextCase {
@@ -180,15 +144,18 @@ TEST_P(FrameLogRowTextTest, WritesMicrosecondsInSecondsAndMilliseconds)
 }
 
 const TextCase TextCases[] = {
-    {"WithoutInput", {0, 16667, 16667, 2000, 14000, 0, -1}, 1000000, "0,0.016667,16.667,2.000,14.000,0,,,\n"},
+    {"WithoutInput", {0, 16667, 16667, 2000, 14000, 0, -1}, 1000000, "0,0.016667,16.667,2.000,14.000,0,,,,\n"},
     // A 10 MHz counter: halves of a microsecond round up.
-    {"TenMegahertzWithInput", {7, 12345675, 166665, 5, 3, 3, 250000}, 10000000, "7,1.234568,16.667,0.001,0.000,3,25.000,,\n"},
-    {"LongRunBigNumbers", {4000000000ull, 36000000000000, 1000000000, 999, 1, 12, 1500, 3600000000000}, 1000000, "4000000000,36000000.000000,1000000.000,0.999,0.001,12,1.500,3600000000.000,\n"},
+    {"TenMegahertzWithInput", {7, 12345675, 166665, 5, 3, 3, 250000}, 10000000, "7,1.234568,16.667,0.001,0.000,3,25.000,,,\n"},
+    {"LongRunBigNumbers", {4000000000ull, 36000000000000, 1000000000, 999, 1, 12, 1500, 3600000000000}, 1000000, "4000000000,36000000.000000,1000000.000,0.999,0.001,12,1.500,3600000000.000,,\n"},
     // A counter of a few gigahertz: no product overflows.
-    {"ThreeGigahertz", {9, 3000000000000, 3000000000, 1500, 3, 1, 4500000000}, 3000000000, "9,1000.000000,1000.000,0.001,0.000,1,1500.000,,\n"},
-    {"AfterAWait", {31, 5736200, 16400, 2100, 14000, 0, -1, 5227900}, 1000000, "31,5.736200,16.400,2.100,14.000,0,,5227.900,\n"},
+    {"ThreeGigahertz", {9, 3000000000000, 3000000000, 1500, 3, 1, 4500000000}, 3000000000, "9,1000.000000,1000.000,0.001,0.000,1,1500.000,,,\n"},
+    {"AfterAWait", {31, 5736200, 16400, 2100, 14000, 0, -1, 5227900}, 1000000, "31,5.736200,16.400,2.100,14.000,0,,5227.900,,\n"},
     // Held back by the pacing for 6.25 ms, which is part of its 16.667 ms.
-    {"Paced", {12, 2000000, 16667, 500, 9000, 1, 9500, -1, 6250}, 1000000, "12,2.000000,16.667,0.500,9.000,1,9.500,,6.250\n"},
+    {"Paced", {12, 2000000, 16667, 500, 9000, 1, 9500, -1, 6250}, 1000000, "12,2.000000,16.667,0.500,9.000,1,9.500,,6.250,\n"},
+    // The GPU's figure, in nanoseconds by its own clock, rounded to the microsecond.
+    {"WithGpuTime", {3, 50000, 16667, 500, 9000, 0, -1, -1, -1, 7912499}, 1000000, "3,0.050000,16.667,0.500,9.000,0,,,,7.912\n"},
+    {"GpuTimeRoundsHalfUp", {4, 50000, 16667, 500, 9000, 0, -1, -1, -1, 11200500}, 1000000, "4,0.050000,16.667,0.500,9.000,0,,,,11.201\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameLogRowTextTest, ::testing::ValuesIn(TextCases),
@@ -460,6 +427,30 @@ TEST_P(FailingLogTest, TheFirstFailureIsKeptAndTheSummaryStillCountsEveryFrame)
     EXPECT_EQ(summary.framesWithInput, static_cast<uint64_t>(Frames));
     // Every frame but the first (which counts from its own work) lasted 100 ticks.
     EXPECT_NEAR(summary.frameTimeP99, 0.1, 0.001);
+}
+
+// A disk that fills and then has room again (a file deleted elsewhere): the file keeps the rows up
+// to the failure and nothing after a gap, and the room is left for the summary.
+TEST_F(FrameLogTest, AfterAFailureNothingMoreIsWrittenEvenWhenTheDiskHasRoomAgain)
+{
+    FailingDisk disk{2000, false, {}};
+    std::FILE* file = disk.Open();
+    ASSERT_NE(file, nullptr);
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    ASSERT_TRUE(OpenFrameLog(file));
+    for (int64_t i = 0; i < 500; ++i) RunFrame({{}, i * 100 + 5, i * 100 + 50, i * 100 + 90});
+    // The writer takes the rows off the queue after it has met the full disk.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (QueuedFrameLogRows() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(QueuedFrameLogRows(), 0u);
+    ASSERT_EQ(disk.written.size(), 2000u);
+    disk.room = 1000000;
+    for (int64_t i = 500; i < 1000; ++i) RunFrame({{}, i * 100 + 5, i * 100 + 50, i * 100 + 90});
+    EXPECT_FALSE(CloseFrameLog());
+    EXPECT_EQ(disk.written.size(), 2000u);
+    EXPECT_EQ(FrameLogFailure().step, FileStep::Write);
+    EXPECT_EQ(SummarizeFrameLog().frames, 1000u);
 }
 
 const FailingLogCase FailingLogCases[] = {

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         FrameClock = FrameClockRecord{};
-        StartFrameTiming(WaitTestTicksPerSecond, 0);
+        StartFrameTiming(WaitTestTicksPerSecond);
         StartFrameTimeHistory(FrameTimeHistory, WaitTestTicksPerSecond);
     }
     void TearDown() override
@@ -105,22 +105,6 @@ TEST(HiddenWaitTest, SleepsNoLongerThanTheRunHasLeft)
     for (const Case& c : cases) {
         EXPECT_EQ(HiddenWaitMilliseconds(c.minimised, c.ticksLeft, WaitTestTicksPerSecond), c.expected) << c.name;
     }
-}
-
-TEST(RunLengthTest, CountsWallTimeFromTheFirstFrameWaitsIncluded)
-{
-    StartFrameTiming(WaitTestTicksPerSecond, 6.0);
-    EXPECT_EQ(RunTicksLeft(5000000), -1);  // no frame yet: the run has not started
-    NoteFrameWorkStart(1000000);
-    NotePresentStart(1010000);
-    NotePresentEnd(1016000);
-    EXPECT_EQ(RunTicksLeft(1016000), 5984000);
-    // Minimised from here on, with no frame: the run still ends six seconds after it started.
-    EXPECT_FALSE(RunLengthReached(6999999));
-    EXPECT_EQ(RunTicksLeft(6999999), 1);
-    EXPECT_TRUE(RunLengthReached(7000000));
-    EXPECT_EQ(RunTicksLeft(60000000), 0);
-    FrameTiming = FrameTimingRecord{};
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // loop waited in all.
 #include "app/message_queue_win32.h"
 
-#include "timing/frame_log.h"
+#include "timing/run_length.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
 #include "gfx/swap_chain_win32.h"
@@ -213,24 +213,22 @@ TEST_F(WaitWhileHiddenTest, AMinimisedWindowWakesAtTheEndOfATimedRun)
     Settle();
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    // A run of 0.4 s whose first frame has just been presented; nothing will ever arrive.
-    StartFrameTiming(frequency.QuadPart, 0.4);
+    // A run of 0.4 s whose loop has just started, minimised: no frame, and nothing will ever arrive.
+    SetRunLength(RunLength, 0.4, frequency.QuadPart);
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    NoteFrameWorkStart(now.QuadPart);
-    NotePresentStart(now.QuadPart);
-    NotePresentEnd(now.QuadPart);
+    StartRunLength(RunLength, now.QuadPart);
     bool occluded = false;
     LoopWait wait;
     const auto start = std::chrono::steady_clock::now();
-    while (!RunLengthReached(wait.end) && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    while (!RunLengthReached(RunLength, wait.end) && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
         ASSERT_TRUE(WaitWhileHidden(window, occluded, wait));
         EmptyQueue();  // whatever Wine's own traffic woke it for
     }
     const double waited =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const bool reached = RunLengthReached(wait.end);
-    FrameTiming = FrameTimingRecord{};
+    const bool reached = RunLengthReached(RunLength, wait.end);
+    RunLength = RunLengthRecord{};
     // A wait without a time-out would have ended only at the 10 s guard, with the run not over.
     EXPECT_TRUE(reached);
     EXPECT_GE(waited, 350.0);
