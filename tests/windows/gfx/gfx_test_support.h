@@ -3,6 +3,7 @@
 // shader files to load from.
 #pragma once
 
+#include "base/error_report_win32.h"
 #include "gfx/graphics_device_win32.h"
 #include "gfx/scene_buffers_win32.h"
 #include "gfx/shader_program_win32.h"
@@ -140,12 +141,15 @@ inline void ClearProgram(ShaderProgram& program)
     program.inputLayout.Reset();
 }
 
-// Answers every "Error" box of this process with OK and keeps the texts it showed.
+// Answers every "Error" box of this process with OK and keeps the texts it showed. While it lives
+// the boxes are the system's real modal ones (the test binaries' main fails a test on any box
+// instead, test_main.cpp).
 class ErrorBoxWatcher {
 public:
-    ErrorBoxWatcher() : thread_([this] { Watch(); }) {}
+    ErrorBoxWatcher() : thread_([this] { Watch(); }) { ShowMessageBox = ShowSystemMessageBox; }
     ~ErrorBoxWatcher()
     {
+        ShowMessageBox = saved_;
         stop_ = true;
         thread_.join();
     }
@@ -194,6 +198,7 @@ private:
         return found;
     }
 
+    MessageBoxFunction saved_ = ShowMessageBox;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::wstring> texts_;
