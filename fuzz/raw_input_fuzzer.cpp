@@ -1,7 +1,8 @@
 // libFuzzer target: raw-input record decoding (DecodeRawInput) and its effects on the control
 // tables, the mouse axes and the controllers (ApplyRawInput), interleaved with the end-of-frame
 // advance and focus loss. Every step is checked against a small model of the documented rules.
-// Portable; built only by scripts/fuzz.sh, never by the product build.
+// Portable; built by the native preset (fuzz/CMakeLists.txt), which replays the committed seeds as
+// a test, and fuzzed by scripts/fuzz.sh; never part of the product.
 //
 // Input: a stream of operations; the first byte of each, modulo 5, selects it:
 //   0 record   next byte n, then n bytes (fewer at the end of the input): one raw-input record,

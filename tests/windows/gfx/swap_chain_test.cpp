@@ -197,7 +197,7 @@ protected:
         DisplayInfo = savedDisplayInfo;
         // A swap chain is never released in full screen.
         LeaveFullscreenState();
-        GraphicsDevice = GraphicsDeviceRecord{};
+        ReleaseGraphicsDevice();
         if (MainWindow != nullptr) DestroyWindow(MainWindow);
         MainWindow = nullptr;
         Settings = savedSettings;
@@ -213,6 +213,8 @@ protected:
         ASSERT_NE(MainWindow, nullptr);
         ASSERT_EQ(0, EnumerateHardware());
         ASSERT_EQ(0, InitializeD3D11());
+        // Run on DXVK, the device must be DXVK's, or the run would pass on Wine's own unseen.
+        if (DxvkAsked()) ASSERT_TRUE(IsDxvkDevice(GraphicsDevice.device.Get()));
     }
 
     static BOOL FullscreenState()
