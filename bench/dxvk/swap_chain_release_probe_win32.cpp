@@ -2,9 +2,9 @@
 // released in one process as the swap-chain tests make and release them, with none of the
 // program's code. Steps are chosen on the command line, so that one can be left out at a time:
 //
-//   swap_chain_release_probe.exe [rounds] [steps]
+//   dxvk_release_probe.exe [rounds] [steps]   (build/windows/dxvk-tests/, beside DXVK's DLLs)
 //     rounds  how many times (default 3)
-//     steps   letters, default "epmr":
+//     steps   letters, default "p" (which crashes on DXVK 2.0 here; "pr" does not):
 //             e  enumerate the display first (a factory, adapter 0, output 0, its mode list)
 //             p  present a frame
 //             m  minimise the window and restore it, presenting in between
@@ -208,7 +208,7 @@ int Round(const char* steps)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
-    const char* steps = argc > 2 ? argv[2] : "epmr";
+    const char* steps = argc > 2 ? argv[2] : "p";
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d\n", round + 1);
         if (Round(steps) != 0) return 1;
