@@ -214,7 +214,9 @@ protected:
         ASSERT_EQ(0, EnumerateHardware());
         ASSERT_EQ(0, InitializeD3D11());
         // Run on DXVK, the device must be DXVK's, or the run would pass on Wine's own unseen.
-        if (DxvkAsked()) ASSERT_TRUE(IsDxvkDevice(GraphicsDevice.device.Get()));
+        if (DxvkAsked()) {
+            ASSERT_TRUE(IsDxvkDevice(GraphicsDevice.device.Get()));
+        }
     }
 
     static BOOL FullscreenState()
