@@ -5,6 +5,7 @@
 #include "timing/gpu_frame_timer_win32.h"
 #include "timing/loop_wait.h"
 #include "timing/run_length_win32.h"
+#include "app/fullscreen_return_wait_win32.h"
 #include "app/main_window_win32.h"
 #include "app/message_queue_win32.h"
 #include "app/performance_sources_win32.h"
@@ -211,7 +212,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
             continue;
         }
         if (TakeWindowActivation()) RequestFullscreenReturn();
-        ReturnToFullscreenAsWait(wait);
+        // A return that failed for good has reported itself: the program ends as after a lost device.
+        if (!ReturnToFullscreenAsWait(wait)) break;
         const FrameEnd frame = RunFrame(wait, pacedTicks);
         wait = LoopWaitAfterFrame(frame.presentEnd, ticksPerSecond);
         occluded = frame.outcome == PresentOutcome::Occluded;

@@ -30,14 +30,6 @@ bool DrainMessages(bool running, int& quitCode)
     return running;
 }
 
-void ReturnToFullscreenAsWait(LoopWait& wait)
-{
-    if (!FullscreenReturnPending()) return;
-    const int64_t start = ReadHighResolutionCounter();
-    TryFullscreenReturn();
-    ExtendLoopWait(wait, start, ReadHighResolutionCounter(), HighResolutionCounterFrequency());
-}
-
 bool WaitWhileHidden(HWND window, bool& occluded, LoopWait& wait)
 {
     const bool minimised = IsIconic(window) != FALSE;

@@ -21,8 +21,3 @@ bool DrainMessages(bool running, int& quitCode);
 // asks again, so Escape and closing still work. Adds the time slept to wait; returns true when it
 // slept, false at once when a frame can be drawn.
 bool WaitWhileHidden(HWND window, bool& occluded, LoopWait& wait);
-
-// With a return to full screen pending (the window was activated again), tries it. Its display-mode
-// changes can take hundreds of milliseconds on a real display: the time counts as a wait of the
-// loop, so that the next frame's step and time leave it out.
-void ReturnToFullscreenAsWait(LoopWait& wait);

@@ -16,11 +16,6 @@ namespace {
 
 void LeaveScreenAsItIs() {}
 
-int ShowSystemMessageBox(HWND owner, const wchar_t* text, const wchar_t* title, UINT type)
-{
-    return MessageBoxW(owner, text, title, type);
-}
-
 // The frame loop hides the cursor and holds it inside the window's rectangle; a box that comes up
 // meanwhile (a lost device) could then be answered only with the keyboard. ShowCursor keeps a
 // counter, shown from 0 up: a hidden cursor's is raised to 0, a shown one's is left as it was, so
@@ -34,6 +29,11 @@ void FreePointer()
 }
 
 }  // namespace
+
+int ShowSystemMessageBox(HWND owner, const wchar_t* text, const wchar_t* title, UINT type)
+{
+    return MessageBoxW(owner, text, title, type);
+}
 
 BoxPreparationFunction PrepareScreenForBox = LeaveScreenAsItIs;
 MessageBoxFunction ShowMessageBox = ShowSystemMessageBox;

@@ -1,5 +1,6 @@
 // libFuzzer target: the decimal reading of the sensitivity texts (ParseDecimalSetting).
-// Portable; built only by scripts/fuzz.sh, never by the product build.
+// Portable; built by the native preset (fuzz/CMakeLists.txt), which replays the committed seeds as
+// a test, and fuzzed by scripts/fuzz.sh; never part of the product.
 //
 // Input: the text, one wide character per byte; the byte 0xFF takes the next two bytes as one
 // little-endian UTF-16 unit, so plain-text seeds stay readable while every unit is reachable.

@@ -2,7 +2,8 @@
 // the window keys (DeriveWindowValues) and the binding of the seven configured key codes to their
 // control records (BindKeyControls). The text-to-integer reading of the key codes ("0x" prefix)
 // is the platform's StrToIntExW in load_settings_win32.cpp and cannot be fuzzed natively.
-// Portable; built only by scripts/fuzz.sh, never by the product build.
+// Portable; built by the native preset (fuzz/CMakeLists.txt), which replays the committed seeds as
+// a test, and fuzzed by scripts/fuzz.sh; never part of the product.
 //
 // Input: up to eleven little-endian signed 32-bit values, missing bytes read as 0: WindowWidth,
 // WindowHeight, WindowX, WindowY, then kForward, kBackward, kLeft, kRight, kSprint, kJump, kAction.

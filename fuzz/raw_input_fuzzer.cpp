@@ -1,18 +1,21 @@
 // libFuzzer target: raw-input record decoding (DecodeRawInput) and its effects on the control
 // tables, the mouse axes and the controllers (ApplyRawInput), interleaved with the end-of-frame
 // advance and focus loss. Every step is checked against a small model of the documented rules.
-// Portable; built only by scripts/fuzz.sh, never by the product build.
+// Portable; built by the native preset (fuzz/CMakeLists.txt), which replays the committed seeds as
+// a test, and fuzzed by scripts/fuzz.sh; never part of the product.
 //
 // Input: a stream of operations; the first byte of each, modulo 5, selects it:
 //   0 record   next byte n, then n bytes (fewer at the end of the input): one raw-input record,
 //              decoded from a heap block of exactly its size so that any over-read is caught
-//   1 frame    ResetMouseAxes, AdvanceMouseKeyboardStates, AdvanceControllerStates
+//   1 frame    ResetMouseAxes, AdvanceMouseKeyboardStates, AdvanceControllerStates; then the
+//              press clock moves on by FrameMilliseconds (it stands still within a frame)
 //   2 focus    ReleaseMouseKeyboardControls and ForgetAbsoluteMousePosition, as the window
 //              procedure does when the focus goes
 //   3 pad      next byte b, then 16 bytes: what the pad reader answers for controller b & 3 from
 //              now on (b & 4: it answers; otherwise it fails after writing the bytes anyway)
 //   4 bind     next 14 bytes: seven little-endian 16-bit key codes, bound with BindKeyControls
-// Every input starts from the default bindings, all controls Idle, no controller answering, no
+// Every input starts from the default bindings, all controls Idle, no controller answering (each
+// index found empty by the start-up probe at clock 0, so asked again only a second later), no
 // absolute position known. Absolute mouse records are converted with a fixed 1920 x 1080 screen in
 // a 3840 x 1080 virtual desktop.
 #include "base/settings.h"
@@ -61,14 +64,42 @@ double AbsolutePixels(int32_t coordinate, int32_t size)
 
 // ---- scripted platform ----------------------------------------------------------------------
 
+// The press clock in milliseconds, moved on by the frame operation alone. A quarter of a second
+// per frame reaches the controllers' one-second rest in four frames, and lands on its end exactly.
+constexpr int32_t FrameMilliseconds = 250;
 int32_t clockReading = 0;
-int32_t ReadScriptedClock() { return clockReading++; }
+int32_t ReadScriptedClock() { return clockReading; }
 
 struct PadScript {
     bool answers = false;
     PadState state{};
 };
 PadScript padScripts[ControllerCount];
+
+// The model's memory of each controller index: whether the last read found a controller, and when
+// the last read that found none was made. An index that did not answer is asked again only once
+// EmptyIndexRestMilliseconds have passed on the press clock; until then a poll leaves its block
+// as that read left it.
+constexpr int32_t EmptyIndexRestMilliseconds = 1000;
+struct PadModel {
+    bool connected = false;
+    bool emptyKnown = false;
+    int32_t emptyAt = 0;
+};
+PadModel padModels[ControllerCount];
+
+bool Resting(const PadModel& model)
+{
+    return !model.connected && model.emptyKnown && clockReading - model.emptyAt < EmptyIndexRestMilliseconds;
+}
+
+// What a read of the index teaches the model.
+void NoteRead(PadModel& model, bool answered)
+{
+    model.connected = answered;
+    model.emptyKnown = !answered;
+    if (!answered) model.emptyAt = clockReading;
+}
 
 uint32_t ReadScriptedPad(uint32_t userIndex, PadState* state)
 {
@@ -105,9 +136,17 @@ struct ControlSnapshot {
     int32_t pressTime;
 };
 
+// Everything of a controller block a poll may change, besides its controls.
+struct PadSnapshot {
+    PadState padState;
+    AxisAccumulator sticks[4];
+    uint8_t rightTrigger, leftTrigger, connected;
+};
+
 struct Snapshot {
     ControlSnapshot keys[MouseKeyboardControlCount];
     ControlSnapshot pads[ControllerCount][ControllerControlCount];
+    PadSnapshot blocks[ControllerCount];
     MouseAxisSet axes;
 };
 
@@ -116,9 +155,16 @@ Snapshot Capture()
     Snapshot s;
     for (int slot = 0; slot < MouseKeyboardControlCount; ++slot)
         s.keys[slot] = {StateByte(MouseKeyboardControls[slot]), MouseKeyboardControls[slot].pressTime};
-    for (int pad = 0; pad < ControllerCount; ++pad)
+    for (int pad = 0; pad < ControllerCount; ++pad) {
+        const ControllerBlock& block = Controllers[pad];
         for (int slot = 0; slot < ControllerControlCount; ++slot)
-            s.pads[pad][slot] = {StateByte(Controllers[pad][slot]), Controllers[pad][slot].pressTime};
+            s.pads[pad][slot] = {StateByte(block[slot]), block[slot].pressTime};
+        s.blocks[pad] = {block.padState,
+                         {block.rightStickX, block.leftStickX, block.rightStickY, block.leftStickY},
+                         block.rightTrigger,
+                         block.leftTrigger,
+                         block.connected};
+    }
     s.axes = MouseAxes;
     return s;
 }
@@ -263,11 +309,30 @@ void CheckKeyboard(const Snapshot& before, const Snapshot& after, const uint8_t*
     if (std::memcmp(&before.axes, &after.axes, sizeof before.axes) != 0) Fail("key message moved a mouse axis");
 }
 
+bool SameBlock(const PadSnapshot& a, const PadSnapshot& b)
+{
+    for (int axis = 0; axis < 4; ++axis)
+        if (!SameAxis(a.sticks[axis], b.sticks[axis])) return false;
+    return std::memcmp(&a.padState, &b.padState, sizeof a.padState) == 0 && a.rightTrigger == b.rightTrigger &&
+           a.leftTrigger == b.leftTrigger && a.connected == b.connected;
+}
+
+// A controller report polls every index, except those resting after a read that found them empty.
 void CheckControllersPolled(const Snapshot& before, const Snapshot& after)
 {
     for (int pad = 0; pad < ControllerCount; ++pad) {
         const ControllerBlock& block = Controllers[pad];
         const PadScript& script = padScripts[pad];
+        PadModel& model = padModels[pad];
+        if (Resting(model)) {
+            // Not asked: the block stays as the read that found the index empty left it, whatever
+            // the index would answer now.
+            if (!SameBlock(before.blocks[pad], after.blocks[pad])) Fail("resting controller block changed", pad);
+            for (int slot = 0; slot < ControllerControlCount; ++slot)
+                if (!SameControl(before.pads[pad][slot], after.pads[pad][slot])) Fail("resting controller changed a control", pad);
+            continue;
+        }
+        NoteRead(model, script.answers);
         if (!script.answers) {
             const AxisAccumulator zero{};
             if (block.connected != 0 || block.rightTrigger != 0 || block.leftTrigger != 0 ||
@@ -372,6 +437,7 @@ void EndFrame()
     for (int slot = 0; slot < MouseKeyboardControlCount; ++slot) checkAdvanced(before.keys[slot], after.keys[slot], slot);
     for (int pad = 0; pad < ControllerCount; ++pad)
         for (int slot = 0; slot < ControllerControlCount; ++slot) {
+            if (Controllers[pad].connected != (padModels[pad].connected ? 1 : 0)) Fail("controller connection", pad);
             if (Controllers[pad].connected == 1)
                 checkAdvanced(before.pads[pad][slot], after.pads[pad][slot], pad * 100 + slot);
             else if (!SameControl(before.pads[pad][slot], after.pads[pad][slot]))
@@ -416,6 +482,8 @@ void ResetWorld()
     ReadPadState = ReadScriptedPad;
     clockReading = 0;
     for (PadScript& script : padScripts) script = PadScript{};
+    // The probe below finds every index empty at clock 0.
+    for (PadModel& model : padModels) model = PadModel{false, true, 0};
     Bind({0x57, 0x53, 0x41, 0x44, 0xA0, 0x20, 0x45});
     ResetInputTables();
     ForgetAbsoluteMousePosition();
@@ -444,7 +512,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             at += available;
             break;
         }
-        case 1: EndFrame(); break;
+        case 1:
+            EndFrame();
+            clockReading += FrameMilliseconds;
+            break;
         case 2: LoseFocus(); break;
         case 3: {
             uint8_t selector = 0;

@@ -13,9 +13,12 @@ void RequestReturn(FullscreenReturnRecord& record, int64_t now)
     record.requestedAt = now;
 }
 
-void NoteReturnAttempt(FullscreenReturnRecord& record, ReturnStep outcome, int64_t now)
+bool NoteReturnAttempt(FullscreenReturnRecord& record, ReturnStep outcome, int64_t now)
 {
     // A refusal is not tried again on the next frame: the same reason would most likely refuse it
-    // again, and the next activation asks anew.
-    record.pending = outcome == ReturnStep::TryLater && now - record.requestedAt < FullscreenReturnMilliseconds;
+    // again, and the next activation asks anew. A failed step is: the picture is stuck until it
+    // succeeds.
+    const bool again = outcome == ReturnStep::TryLater || outcome == ReturnStep::Failed;
+    record.pending = again && now - record.requestedAt < FullscreenReturnMilliseconds;
+    return outcome == ReturnStep::Failed && !record.pending;
 }

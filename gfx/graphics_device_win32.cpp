@@ -279,16 +279,9 @@ ResultCode InitializeD3D11()
                                                &gd.depthStencilView);
     if (StepFailed(ErrorCode::DepthStencilViewFailed, result)) return result;
 
-    {
-        ComPtr<ID3D11Texture2D> backBuffer;
-        result = gd.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), &backBuffer);
-        if (StepFailed(ErrorCode::SurfaceBufferFailed, result)) return result;
-        result = gd.device->CreateRenderTargetView(backBuffer.Get(), nullptr,
-                                                   &gd.renderTargetView);
-        if (StepFailed(ErrorCode::RenderTargetFailed, result)) return result;
-    }
-    ID3D11RenderTargetView* const targets[] = {gd.renderTargetView.Get()};
-    gd.context->OMSetRenderTargets(1, targets, gd.depthStencilView.Get());
+    ErrorCode viewStep = ErrorCode::RenderTargetFailed;
+    result = MakeBackBufferView(viewStep);
+    if (StepFailed(viewStep, result)) return result;
 
     const D3D11_RASTERIZER_DESC rasterizerDescription = RasterizerDescription();
     result = gd.device->CreateRasterizerState(&rasterizerDescription, &gd.rasterizerState);
@@ -304,4 +297,23 @@ ResultCode InitializeD3D11()
 
     ConsoleWrite(L"done\n");
     return 0;
+}
+
+HRESULT MakeBackBufferView(ErrorCode& failedStep)
+{
+    GraphicsDeviceRecord& gd = GraphicsDevice;
+    failedStep = ErrorCode::SurfaceBufferFailed;
+    if (!gd.swapChain || !gd.device || !gd.context) return DXGI_ERROR_INVALID_CALL;
+    ComPtr<ID3D11Texture2D> backBuffer;
+    HRESULT result = gd.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), &backBuffer);
+    if (FAILED(result)) return result;
+    result = gd.device->CreateRenderTargetView(backBuffer.Get(), nullptr, &gd.renderTargetView);
+    if (FAILED(result)) {
+        failedStep = ErrorCode::RenderTargetFailed;
+        return result;
+    }
+    // The view holds the back buffer from here; the stage's own reference goes with backBuffer.
+    ID3D11RenderTargetView* const targets[] = {gd.renderTargetView.Get()};
+    gd.context->OMSetRenderTargets(1, targets, gd.depthStencilView.Get());
+    return S_OK;
 }

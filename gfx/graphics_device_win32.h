@@ -2,6 +2,7 @@
 // pipeline states (depth, blending, viewport) that stay in force for the whole run. Windows-only.
 #pragma once
 
+#include "base/error_code.h"
 #include "base/result_code.h"
 
 #include <d3d11.h>
@@ -47,6 +48,13 @@ constexpr UINT StencilReference = 1;
 // display settings and binds the ones that never change. 0, or the failing call's result code
 // after its failure has been reported.
 ResultCode InitializeD3D11();
+
+// The render-target view of the swap chain's back buffer 0, made into GraphicsDevice and bound with
+// the depth-stencil view: at start-up, and again whenever the buffers were made anew (a return to
+// full screen). The back buffer itself is reached only through the view. S_OK, or the failing
+// call's result with failedStep naming it (SurfaceBufferFailed for GetBuffer, RenderTargetFailed
+// for the view); nothing is bound then, and nothing is reported.
+HRESULT MakeBackBufferView(ErrorCode& failedStep);
 
 // With LowLatency the device stage asks for a flip-model swap chain with a frame-latency waitable
 // object and a queue of one frame; without it, or where the system refuses the flip model, it makes

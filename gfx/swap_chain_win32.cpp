@@ -26,6 +26,14 @@ HRESULT GetProgramFullscreenState(BOOL& fullscreen)
     return swapChain ? swapChain->GetFullscreenState(&fullscreen, nullptr) : DXGI_ERROR_INVALID_CALL;
 }
 
+bool ReadProgramWindow(WindowRectangle& rectangle)
+{
+    RECT rect{};
+    if (!GetWindowRect(MainWindow, &rect)) return false;
+    rectangle = {rect.left, rect.top, rect.right, rect.bottom};
+    return true;
+}
+
 HRESULT ResizeProgramTarget(const DXGI_MODE_DESC& mode)
 {
     IDXGISwapChain* const swapChain = GraphicsDevice.swapChain.Get();
@@ -36,6 +44,12 @@ HRESULT SetProgramFullscreenState(BOOL fullscreen)
 {
     IDXGISwapChain* const swapChain = GraphicsDevice.swapChain.Get();
     return swapChain ? swapChain->SetFullscreenState(fullscreen, nullptr) : DXGI_ERROR_INVALID_CALL;
+}
+
+void PlaceProgramWindow(const WindowRectangle& rectangle)
+{
+    SetWindowPos(MainWindow, nullptr, rectangle.left, rectangle.top, rectangle.right - rectangle.left,
+                 rectangle.bottom - rectangle.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HRESULT DescribeProgramSwapChain(DXGI_SWAP_CHAIN_DESC& description)
@@ -58,69 +72,140 @@ HRESULT ResizeProgramBuffers(UINT count, UINT width, UINT height, DXGI_FORMAT fo
     return swapChain ? swapChain->ResizeBuffers(count, width, height, format, flags) : DXGI_ERROR_INVALID_CALL;
 }
 
-HRESULT CreateProgramBackBufferView()
-{
-    GraphicsDeviceRecord& gd = GraphicsDevice;
-    if (!gd.swapChain || !gd.device || !gd.context) return DXGI_ERROR_INVALID_CALL;
-    Microsoft::WRL::ComPtr<ID3D11Texture2D> backBuffer;
-    HRESULT result = gd.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), &backBuffer);
-    if (FAILED(result)) return result;
-    result = gd.device->CreateRenderTargetView(backBuffer.Get(), nullptr, &gd.renderTargetView);
-    if (FAILED(result)) return result;
-    ID3D11RenderTargetView* const targets[] = {gd.renderTargetView.Get()};
-    gd.context->OMSetRenderTargets(1, targets, gd.depthStencilView.Get());
-    return S_OK;
-}
-
 int64_t ReadTickCount()
 {
     return static_cast<int64_t>(GetTickCount64());
 }
 
-// The buffers made again after a transition to full screen. DXGI sizes the front buffer for the new
-// display mode and leaves the back buffers to the program (only ResizeBuffers changes them); in
-// full screen it flips rather than copies only while front and back buffers agree. The back
-// buffers keep their own count, size, format and flags: the mode was chosen at their size, so the
-// depth buffer and the viewport still fit.
-void RemakeBuffers(const FullscreenReturnCalls& calls)
+// A step of the return that failed after the chain went full screen: what the report would name.
+struct StepFailure {
+    ErrorCode code = ErrorCode::SurfaceBufferFailed;
+    HRESULT result = S_OK;
+};
+
+bool DeviceLostResult(HRESULT result)
 {
-    DXGI_SWAP_CHAIN_DESC own{};
-    if (FAILED(calls.describeSwapChain(own))) return;
-    // ResizeBuffers refuses while anything of the program still refers to a back buffer.
-    calls.releaseBackBufferView();
-    // A refusal leaves the buffers as they were, in use as before; either way the frame needs its view.
-    calls.resizeBuffers(own.BufferCount, own.BufferDesc.Width, own.BufferDesc.Height, own.BufferDesc.Format,
-                        own.Flags);
-    calls.createBackBufferView();
+    return result == DXGI_ERROR_DEVICE_REMOVED || result == DXGI_ERROR_DEVICE_RESET;
 }
 
-ReturnStep ReturnToFullscreen(const FullscreenReturnCalls& calls)
+// The mode first, then the state: DXGI then changes the display mode once, into the mode asked
+// for. The other way round it enters full screen in a mode of its own picking and changes it again
+// for ResizeTarget: two mode changes, a flicker and an extra WM_SIZE. The price of this order is a
+// window ResizeTarget has sized for the mode while it is still windowed: when the state is then
+// refused, the window goes back where it was, or a titled window would stay at the screen's size.
+ReturnStep EnterFullscreen(const FullscreenReturnCalls& calls, FullscreenReturnRecord& record)
 {
-    BOOL fullscreen = FALSE;
-    if (FAILED(calls.getFullscreenState(fullscreen))) return ReturnStep::Refused;
-    if (fullscreen) return ReturnStep::Done;
-    // The mode first, then the state: DXGI then changes the display mode once, into the mode
-    // asked for. The other way round it enters full screen in a mode of its own picking and
-    // changes it again for ResizeTarget: two mode changes, a flicker and an extra WM_SIZE.
     // The device stage's choice is the mode: its size and, with VSync, the display's refresh rate.
     const DXGI_SWAP_CHAIN_DESC chosen = SwapChainDescription(
         MainWindow, static_cast<UINT>(Settings.WindowWidth), static_cast<UINT>(Settings.WindowHeight), Settings.VSync,
         DisplayInfo.refreshNumerator, DisplayInfo.refreshDenominator, Settings.TripleBuffering, true);
+    // An earlier attempt may have sized the window already: its rectangle from before that stays.
+    WindowRectangle before;
+    const bool known = record.windowMoved || calls.readWindow(before);
     ReturnStep step = ReadModeChangeResult(calls.resizeTarget(chosen.BufferDesc));
     if (step != ReturnStep::Done) return step;
+    if (known && !record.windowMoved) {
+        record.windowMoved = true;
+        record.windowBefore = before;
+    }
     step = ReadModeChangeResult(calls.setFullscreenState(TRUE));
-    if (step != ReturnStep::Done) return step;
-    RemakeBuffers(calls);
+    if (step == ReturnStep::Done) {
+        // Full screen: the window's own rectangle is DXGI's to give back when it leaves again.
+        record.windowMoved = false;
+    } else if (step == ReturnStep::Refused && record.windowMoved) {
+        calls.placeWindow(record.windowBefore);
+        record.windowMoved = false;
+    }
+    return step;
+}
+
+// The buffers made again after a transition to full screen. DXGI sizes the front buffer for the new
+// display mode and leaves the back buffers to the program (only ResizeBuffers changes them); in
+// full screen it flips rather than copies only while front and back buffers agree. The back
+// buffers keep their own count, size, format and flags (whatever flags the chain was made with):
+// the mode was chosen at their size, so the depth buffer and the viewport still fit.
+ReturnStep RemakeBuffers(const FullscreenReturnCalls& calls, FullscreenReturnRecord& record, StepFailure& failure)
+{
+    DXGI_SWAP_CHAIN_DESC own{};
+    HRESULT result = calls.describeSwapChain(own);
+    if (SUCCEEDED(result)) {
+        // ResizeBuffers refuses while anything of the program still refers to a back buffer.
+        calls.releaseBackBufferView();
+        record.viewOwed = true;
+        result = calls.resizeBuffers(own.BufferCount, own.BufferDesc.Width, own.BufferDesc.Height,
+                                     own.BufferDesc.Format, own.Flags);
+    }
+    if (FAILED(result)) {
+        failure = {ErrorCode::SurfaceBufferFailed, result};
+        return ReturnStep::Failed;
+    }
+    record.buffersOwed = false;
     return ReturnStep::Done;
+}
+
+// A view of back buffer 0, bound: made after new buffers, and after a failure to make them on the
+// buffers as they were, which are still whole, so that the frames go on.
+ReturnStep RemakeView(const FullscreenReturnCalls& calls, FullscreenReturnRecord& record, StepFailure& failure)
+{
+    ErrorCode step = ErrorCode::RenderTargetFailed;
+    const HRESULT result = calls.createBackBufferView(step);
+    if (FAILED(result)) {
+        failure = {step, result};
+        return ReturnStep::Failed;
+    }
+    record.viewOwed = false;
+    return ReturnStep::Done;
+}
+
+ReturnStep ReturnToFullscreen(const FullscreenReturnCalls& calls, FullscreenReturnRecord& record, StepFailure& failure)
+{
+    ReturnStep step = ReturnStep::Done;
+    BOOL fullscreen = FALSE;
+    const bool queried = SUCCEEDED(calls.getFullscreenState(fullscreen));
+    record.lastAttemptActed = !queried || !fullscreen || record.buffersOwed || record.viewOwed;
+    if (!queried) {
+        step = ReturnStep::Refused;
+    } else if (!fullscreen) {
+        // Windowed again: the buffers fit the windowed state until the chain is full screen.
+        record.buffersOwed = false;
+        step = EnterFullscreen(calls, record);
+        if (step == ReturnStep::Done) record.buffersOwed = true;
+    }
+    if (step == ReturnStep::Done && record.buffersOwed) step = RemakeBuffers(calls, record, failure);
+    // Whatever became of the rest, a back buffer without a view is a picture that never changes.
+    if (record.viewOwed) {
+        StepFailure viewFailure;
+        if (RemakeView(calls, record, viewFailure) == ReturnStep::Failed) {
+            // The buffers' failure, when there was one, is the cause worth naming.
+            if (step != ReturnStep::Failed) failure = viewFailure;
+            step = ReturnStep::Failed;
+        }
+    }
+    return step;
+}
+
+// The report of a return that cannot be finished, in the form of the start-up's reports, kept
+// apart from LastResult (which holds the start-up's last stage).
+void ReportFailedReturn(const StepFailure& failure)
+{
+    if (DeviceLostResult(failure.result)) {
+        ReportLostDevice(failure.result);
+        return;
+    }
+    // The frame-rate line is rewritten in place without a line end: the report starts its own.
+    ConsoleWrite(L"\nReturning to full screen... ");
+    ResultCode reported = 0;
+    CheckResult(reported, failure.code, failure.result);
 }
 
 }  // namespace
 
 PresentFunction PresentSwapChain = PresentProgramSwapChain;
 
-FullscreenReturnCalls FullscreenReturnSwapChain = {GetProgramFullscreenState, ResizeProgramTarget, SetProgramFullscreenState,
-                                                   DescribeProgramSwapChain, ReleaseProgramBackBufferView, ResizeProgramBuffers,
-                                                   CreateProgramBackBufferView, ReadTickCount};
+FullscreenReturnCalls FullscreenReturnSwapChain = {
+    GetProgramFullscreenState, ReadProgramWindow, ResizeProgramTarget, SetProgramFullscreenState,
+    PlaceProgramWindow, DescribeProgramSwapChain, ReleaseProgramBackBufferView, ResizeProgramBuffers,
+    MakeBackBufferView, ReadTickCount};
 
 FullscreenReturnRecord FullscreenReturn;
 
@@ -154,12 +239,35 @@ bool FullscreenReturnPending()
     return FullscreenReturn.pending;
 }
 
-void TryFullscreenReturn()
+bool FullscreenReturnActed()
 {
-    if (!FullscreenReturn.pending) return;
+    return FullscreenReturn.lastAttemptActed;
+}
+
+bool TryFullscreenReturn()
+{
+    FullscreenReturnRecord& record = FullscreenReturn;
+    if (!record.pending) return true;
     const FullscreenReturnCalls& calls = FullscreenReturnSwapChain;
-    const ReturnStep outcome = ReturnToFullscreen(calls);
-    NoteReturnAttempt(FullscreenReturn, outcome, calls.readMilliseconds());
+    StepFailure failure;
+    const ReturnStep outcome = ReturnToFullscreen(calls, record, failure);
+    // A lost device is not tried again: nothing of it comes back.
+    if (outcome == ReturnStep::Failed && DeviceLostResult(failure.result)) {
+        record.pending = false;
+        ReportFailedReturn(failure);
+        return false;
+    }
+    const bool failedForGood = NoteReturnAttempt(record, outcome, calls.readMilliseconds());
+    // A transition that stayed under way until the return was given up leaves a sized window.
+    if (!record.pending && record.windowMoved) {
+        calls.placeWindow(record.windowBefore);
+        record.windowMoved = false;
+    }
+    if (failedForGood) {
+        ReportFailedReturn(failure);
+        return false;
+    }
+    return true;
 }
 
 void ReportLostDevice(ResultCode presentResult)

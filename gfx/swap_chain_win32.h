@@ -4,6 +4,7 @@
 // InitializeD3D11 and released by CleanD3D11.
 #pragma once
 
+#include "base/error_code.h"
 #include "base/result_code.h"
 #include "gfx/fullscreen_return.h"
 
@@ -36,26 +37,32 @@ PresentResult PresentFrame(bool vsync);
 // again after a Present found it covered.
 bool SwapChainVisibleAgain();
 
-// The swap-chain calls of a return to full screen, on the program's swap chain and device. Tests
-// replace them to script what the platform will not give on demand (a transition under way, a
-// refusal) and to see the calls and their arguments.
+// The swap-chain calls of a return to full screen, on the program's swap chain, device and window.
+// Tests replace them to script what the platform will not give on demand (a transition under way,
+// a refusal, a failure of any step) and to see the calls and their arguments.
 struct FullscreenReturnCalls {
     using GetStateCall = HRESULT (*)(BOOL& fullscreen);
+    using ReadWindowCall = bool (*)(WindowRectangle& rectangle);
     using ResizeTargetCall = HRESULT (*)(const DXGI_MODE_DESC& mode);
     using SetStateCall = HRESULT (*)(BOOL fullscreen);
+    using PlaceWindowCall = void (*)(const WindowRectangle& rectangle);
     using DescribeCall = HRESULT (*)(DXGI_SWAP_CHAIN_DESC& description);
     using ResizeBuffersCall = HRESULT (*)(UINT count, UINT width, UINT height, DXGI_FORMAT format, UINT flags);
-    using ViewCall = HRESULT (*)();
+    using ViewCall = HRESULT (*)(ErrorCode& failedStep);
 
     GetStateCall getFullscreenState;
+    // The swap chain's window: where it is before ResizeTarget sizes it, and putting it back there.
+    ReadWindowCall readWindow;
     ResizeTargetCall resizeTarget;
     SetStateCall setFullscreenState;
+    PlaceWindowCall placeWindow;
     DescribeCall describeSwapChain;
     // Drops every reference the program holds to the back buffer: its render-target view, and
     // the context's binding of it (with the depth-stencil view, which stays).
     void (*releaseBackBufferView)();
     ResizeBuffersCall resizeBuffers;
-    // A new render-target view of back buffer 0, bound with the depth-stencil view as at start-up.
+    // A new render-target view of back buffer 0, bound with the depth-stencil view as at start-up
+    // (MakeBackBufferView).
     ViewCall createBackBufferView;
     // Milliseconds on a steady clock, which bounds how long a return is tried.
     int64_t (*readMilliseconds)();
@@ -71,12 +78,23 @@ bool FullscreenReturnPending();
 
 // One attempt: a swap chain found windowed goes back to full screen in the display mode the device
 // stage chose, and its buffers are made again for the full-screen state, at their own count, size,
-// format and flags (so the depth buffer and the viewport stay as they are). Nothing but the
-// question when the chain is still full screen. The return stays pending after a transition under
-// way (DXGI_STATUS_MODE_CHANGE_IN_PROGRESS), for FullscreenReturnMilliseconds after the request;
-// a refusal (another program holds the screen, the window has no focus yet) is left for the next
-// activation.
-void TryFullscreenReturn();
+// format and flags (so the depth buffer and the viewport stay as they are), with a new view of the
+// back buffer. Nothing but the question when the chain is still full screen and nothing of an
+// earlier attempt is owed.
+// - A transition under way (DXGI_STATUS_MODE_CHANGE_IN_PROGRESS) keeps the return pending, for
+//   FullscreenReturnMilliseconds after the request.
+// - A refusal of ResizeTarget or SetFullscreenState (another program holds the screen, the window
+//   has no focus yet) is left for the next activation; a window ResizeTarget had already sized
+//   for the mode is put back where it was.
+// - Once the chain is full screen, a failure to make its buffers again or the back buffer's view
+//   is tried again on every frame (the view is made on the buffers as they are, so the frames go
+//   on meanwhile if it can be); one that lasts FullscreenReturnMilliseconds is reported as the
+//   start-up's failures are ("Unable to create surface buffer." or "Unable to create render
+//   target." in an "Error" box), and a lost device as ReportLostDevice reports it.
+// True while the frames can go on; false once a failure was reported, and the loop then ends.
+bool TryFullscreenReturn();
+// The last TryFullscreenReturn did more than find the chain full screen with nothing owed.
+bool FullscreenReturnActed();
 
 // The return's bookkeeping, program-wide like the device record.
 extern FullscreenReturnRecord FullscreenReturn;

@@ -47,34 +47,5 @@ valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='StepScri
 stepped=$(sed -n 's/^frames stepped: \([0-9]*\)$/\1/p' "$build/callgrind.frame.log")
 callgrind_annotate --inclusive=yes "$out" >"$build/callgrind.frame.txt" 2>/dev/null || true
 
-python3 - "$build/frame-benchmark.json" "$out" "$stepped" <<'PY'
-import json, sys
-
-report_path, callgrind_path, stepped = sys.argv[1], sys.argv[2], sys.argv[3]
-with open(report_path) as f:
-    runs = json.load(f)["benchmarks"]
-
-print("== results")
-# Real time counts the time the frame spent waiting for a core on a busy machine as well; CPU
-# time counts only the time the process ran.
-for name in ("Frame", "FrameWithTheFrameTimeGraph", "FrameWithMouseFlood/10000"):
-    mine = [r for r in runs if r["run_name"] == name]
-    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[mine[0]["time_unit"]]
-    reps = [r for r in mine if r["run_type"] == "iteration"]
-    median = next(r for r in mine if r.get("aggregate_name") == "median")
-    for kind in ("real_time", "cpu_time"):
-        values = [r[kind] * scale for r in reps]
-        print(f"{name}: {kind.replace('_', ' ')} per frame median {median[kind] * scale:.2f} us "
-              f"(repetitions {min(values):.2f} .. {max(values):.2f} us)")
-
-total = None
-with open(callgrind_path) as f:
-    for line in f:
-        if line.startswith(("summary:", "totals:")):
-            total = int(line.split()[1])
-frames = int(stepped) if stepped else 0
-if not total or frames <= 0:
-    sys.exit("bench-frame: no callgrind count for the frame function")
-print(f"Frame: instructions per frame {total / frames:,.0f} ({total:,} instructions over {frames} frames)")
-PY
+python3 "$root/bench/frame_report.py" "$build/frame-benchmark.json" "$out" "$stepped"
 echo "(callgrind breakdown by function: $build/callgrind.frame.txt)"

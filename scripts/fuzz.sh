@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and UBSan on) and runs each
-# for a bounded time from its committed seed corpus. Not part of the product build or of CI.
+# Builds the libFuzzer targets of fuzz/ (the native preset's Clang build, AddressSanitizer and UBSan
+# on; fuzz/CMakeLists.txt) and runs each for a bounded time from its committed seed corpus. The
+# test command only replays the seeds (ctest --preset native -L fuzz); this script fuzzes.
 #
 #   scripts/fuzz.sh [target ...]        default: every fuzz/*_fuzzer.cpp
 #   FUZZ_SECONDS=300 scripts/fuzz.sh    seconds per target (default 60)
@@ -10,27 +11,17 @@
 # New interesting inputs go to build/fuzz/corpus/<target>/ (the committed seeds in
 # fuzz/corpus/<target>/ are only read); a crashing input is written to
 # build/fuzz/artifacts/<target>/ and the script ends with status 1. Reproduce one with
-# build/fuzz/<target> FILE.
+# build/native/fuzz/<target> FILE; keep it as a seed in fuzz/corpus/<target>/ once it is fixed,
+# so that the test command replays it from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
 out=build/fuzz
+bin=build/native/fuzz
 
 # clang with libFuzzer from Debian, installed only when missing.
 scripts/install-deps.sh clang libclang-rt-14-dev
-
-# The portable code under test; each target links only what it reaches.
-sources=(
-  base/settings.cpp
-  input/controls.cpp input/control_states.cpp input/controllers.cpp
-  input/mouse_keyboard_input.cpp input/raw_input_records.cpp
-)
-flags=(
-  -std=c++20 -g -O1 -I.
-  -fsanitize=fuzzer,address,undefined,float-divide-by-zero -fno-sanitize-recover=all
-  -fno-omit-frame-pointer -Wall -Wextra
-)
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -40,9 +31,10 @@ fi
 mkdir -p "$out"
 for t in "${targets[@]}"; do
   [[ -f fuzz/$t.cpp ]] || { echo "no such target: $t (fuzz/$t.cpp)" >&2; exit 2; }
-  echo "== building $t"
-  clang++ "${flags[@]}" "fuzz/$t.cpp" "${sources[@]}" -o "$out/$t"
 done
+[[ -f build/native/CMakeCache.txt ]] || cmake --preset native >/dev/null
+echo "== building ${targets[*]}"
+cmake --build --preset native --target "${targets[@]}"
 [[ ${FUZZ_BUILD_ONLY:-0} == 1 ]] && exit 0
 
 failed=()
@@ -55,7 +47,7 @@ for t in "${targets[@]}"; do
   extra=()
   [[ -f fuzz/$t.dict ]] && extra=("-dict=fuzz/$t.dict")
   echo "== running $t for ${seconds} s"
-  if ! "$out/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
+  if ! "$bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "${extra[@]}" "$corpus" "${seeds[@]}" 2>"$out/$t.log"; then
     failed+=("$t")
     tail -n 40 "$out/$t.log" >&2

@@ -741,6 +741,19 @@ class InputScript:
         self.steps += len(self.STEPS)
 
 
+def soak_failures(baseline: dict, last: dict, memory_limit: int, handle_limit: int) -> list[str]:
+    """What the soak's last reading says against its baseline: a working set that moved by more
+    than memory_limit bytes, or a handle count by more than handle_limit, either way."""
+    failures = []
+    growth = last["working_set"] - baseline["working_set"]
+    handle_growth = last["handles"] - baseline["handles"]
+    if abs(growth) > memory_limit:
+        failures.append(f"working set changed by {growth} bytes")
+    if abs(handle_growth) > handle_limit:
+        failures.append(f"handle count changed by {handle_growth}")
+    return failures
+
+
 def command_soak(args) -> int:
     display = e2e.VirtualDisplay()
     env = bench_environment(display)
@@ -788,10 +801,7 @@ def command_soak(args) -> int:
                 before = samples[-2]
                 log(f"working set change over the last {last['at'] - before['at']:.0f} s: "
                     f"{(last['working_set'] - before['working_set']) / 1e6:+.3f} MB (a leak keeps growing here)")
-            if abs(growth) > args.memory_limit:
-                failures.append(f"working set changed by {growth} bytes")
-            if abs(handle_growth) > args.handle_limit:
-                failures.append(f"handle count changed by {handle_growth}")
+            failures += soak_failures(baseline, last, args.memory_limit, args.handle_limit)
             log(f"input steps sent: {script.steps}")
         if program.is_running():
             code = quit_program(env, program)

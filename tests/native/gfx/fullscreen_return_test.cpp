@@ -1,5 +1,6 @@
-// The bookkeeping of a return to full screen: what a result of the display-mode calls means, and
-// how long a return that meets a transition under way stays pending.
+// The bookkeeping of a return to full screen: what a result of the display-mode calls means, how
+// long a return that meets a transition under way or a failed step stays pending, and when a failed
+// step has failed for good.
 #include "gfx/fullscreen_return.h"
 
 #include <gtest/gtest.h>
@@ -35,18 +36,25 @@ struct AttemptCase {
     ReturnStep outcome;
     int64_t at;  // milliseconds after the request
     bool pending;
+    bool failedForGood;
 };
 
-TEST(FullscreenReturn, OnlyATransitionUnderWayKeepsTheReturnPendingAndOnlyForTwoSeconds)
+TEST(FullscreenReturn, ATransitionUnderWayOrAFailedStepKeepsTheReturnPendingForTwoSeconds)
 {
     const AttemptCase cases[] = {
-        {ReturnStep::Done, 0, false},
-        {ReturnStep::Refused, 0, false},
-        {ReturnStep::TryLater, 0, true},
-        {ReturnStep::TryLater, FullscreenReturnMilliseconds - 1, true},
-        {ReturnStep::TryLater, FullscreenReturnMilliseconds, false},
-        {ReturnStep::TryLater, FullscreenReturnMilliseconds * 5, false},
-        {ReturnStep::Refused, 1, false},
+        {ReturnStep::Done, 0, false, false},
+        {ReturnStep::Refused, 0, false, false},
+        {ReturnStep::TryLater, 0, true, false},
+        {ReturnStep::TryLater, FullscreenReturnMilliseconds - 1, true, false},
+        // Given up: left for the next activation, nothing to report.
+        {ReturnStep::TryLater, FullscreenReturnMilliseconds, false, false},
+        {ReturnStep::TryLater, FullscreenReturnMilliseconds * 5, false, false},
+        {ReturnStep::Refused, 1, false, false},
+        // The picture is stuck: tried again while the time lasts, then reported.
+        {ReturnStep::Failed, 0, true, false},
+        {ReturnStep::Failed, FullscreenReturnMilliseconds - 1, true, false},
+        {ReturnStep::Failed, FullscreenReturnMilliseconds, false, true},
+        {ReturnStep::Failed, FullscreenReturnMilliseconds * 5, false, true},
     };
     constexpr int64_t requested = 123456789;
     for (const AttemptCase& c : cases) {
@@ -54,7 +62,8 @@ TEST(FullscreenReturn, OnlyATransitionUnderWayKeepsTheReturnPendingAndOnlyForTwo
         EXPECT_FALSE(record.pending);
         RequestReturn(record, requested);
         EXPECT_TRUE(record.pending);
-        NoteReturnAttempt(record, c.outcome, requested + c.at);
+        EXPECT_EQ(NoteReturnAttempt(record, c.outcome, requested + c.at), c.failedForGood)
+            << static_cast<int>(c.outcome) << " at " << c.at;
         EXPECT_EQ(record.pending, c.pending) << static_cast<int>(c.outcome) << " at " << c.at;
     }
 }

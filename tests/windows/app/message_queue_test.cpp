@@ -7,6 +7,7 @@
 #include "timing/run_length.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
+#include "timing/frame_log.h"
 #include "gfx/swap_chain_win32.h"
 
 #include <windows.h>
@@ -254,71 +255,6 @@ TEST_F(WaitWhileHiddenTest, WaitsOneAfterAnotherAreOneWaitFromTheFirstStartToThe
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     EXPECT_EQ(wait.ticksPerSecond, frequency.QuadPart);
-}
-
-// A return to full screen whose display-mode change takes 300 ms, as one can on a real display.
-struct SlowReturn {
-    static HRESULT GetFullscreenState(BOOL& state)
-    {
-        state = FALSE;
-        return S_OK;
-    }
-    static HRESULT ResizeTarget(const DXGI_MODE_DESC&) { return S_OK; }
-    static HRESULT SetFullscreenState(BOOL)
-    {
-        Sleep(300);
-        return S_OK;
-    }
-    static HRESULT Describe(DXGI_SWAP_CHAIN_DESC& description)
-    {
-        description = DXGI_SWAP_CHAIN_DESC{};
-        return S_OK;
-    }
-    static void ReleaseView() {}
-    static HRESULT ResizeBuffers(UINT, UINT, UINT, DXGI_FORMAT, UINT) { return S_OK; }
-    static HRESULT CreateView() { return S_OK; }
-    static int64_t Now() { return static_cast<int64_t>(GetTickCount64()); }
-};
-
-TEST(ReturnToFullscreenAsWaitTest, ASlowReturnIsAWaitAndNotPartOfTheNextStep)
-{
-    const FullscreenReturnCalls saved = FullscreenReturnSwapChain;
-    FullscreenReturnSwapChain = {SlowReturn::GetFullscreenState, SlowReturn::ResizeTarget, SlowReturn::SetFullscreenState,
-                                 SlowReturn::Describe, SlowReturn::ReleaseView, SlowReturn::ResizeBuffers,
-                                 SlowReturn::CreateView, SlowReturn::Now};
-    Settings.Fullscreen = true;
-    FrameClock = FrameClockRecord{};
-    TickFrameClock();  // the frame before the activation
-
-    LARGE_INTEGER frequency, presentEnd;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&presentEnd);
-    LoopWait wait = LoopWaitAfterFrame(presentEnd.QuadPart, frequency.QuadPart);
-    RequestFullscreenReturn();
-    ReturnToFullscreenAsWait(wait);
-    const bool pending = FullscreenReturnPending();
-    HandOverLoopWait(wait);
-    TickFrameClock();  // the frame after it
-    const double step = FrameClock.FrameTime;
-
-    FullscreenReturnSwapChain = saved;
-    FullscreenReturn = FullscreenReturnRecord{};
-    Settings = SettingsRecord{};
-    FrameClock = FrameClockRecord{};
-
-    EXPECT_FALSE(pending);  // done
-    ASSERT_TRUE(wait.waited);
-    EXPECT_GE(wait.Milliseconds(), 290.0);
-    // The step leaves the 300 ms out: what is left is the few milliseconds around them (clock()
-    // counts whole milliseconds; a busy machine adds some).
-    EXPECT_LT(step, 0.1);
-}
-
-TEST(ReturnToFullscreenAsWaitTest, NothingPendingIsNoWait)
-{
-    LoopWait wait;
-    ReturnToFullscreenAsWait(wait);
-    EXPECT_FALSE(wait.waited);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // shader files to load from.
 #pragma once
 
+#include "base/error_report_win32.h"
 #include "gfx/graphics_device_win32.h"
 #include "gfx/scene_buffers_win32.h"
 #include "gfx/shader_program_win32.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -132,6 +134,46 @@ struct OffscreenDevice {
     }
 };
 
+// Releases the device stage's objects in the reverse of their creation: the views and states, the
+// context, the swap chain, and the device last. Any order is allowed, but DXVK 2.0 corrupts its
+// heap (glibc's "free(): invalid pointer", or an assertion in Wine's winevulkan) when a swap chain
+// and its device go while a view of the back buffer still lives, as clearing the record member by
+// member does (docs/dxvk.md; bench/dxvk/swap_chain_release_probe_win32.cpp shows it without any of
+// the program's code). The program itself releases in its shutdown order and ends right after.
+inline void ReleaseGraphicsDevice()
+{
+    GraphicsDeviceRecord& gd = GraphicsDevice;
+    if (gd.context) gd.context->ClearState();
+    gd.renderTargetView.Reset();
+    gd.depthStencilView.Reset();
+    gd.DepthEnabledState.Reset();
+    gd.DepthDisabledState.Reset();
+    gd.rasterizerState.Reset();
+    gd.blendState.Reset();
+    gd.depthTexture.Reset();
+    gd.context.Reset();
+    gd.swapChain.Reset();
+    gd.device.Reset();
+}
+
+// DXVK's devices answer for its Vulkan interop interface (IDXGIVkInteropDevice, part of DXVK's
+// published API); Wine's own do not. Under Wine the file name cannot tell them apart: a built-in
+// DLL taken in place of a file beside the program is named by that file's path.
+inline bool IsDxvkDevice(ID3D11Device* device)
+{
+    static constexpr GUID DxvkInteropDevice = {
+        0xe2ef5fa5, 0xdc21, 0x4af7, {0x90, 0xc4, 0xf6, 0x7e, 0xf6, 0xa0, 0x93, 0x23}};
+    ComPtr<IUnknown> interop;
+    return SUCCEEDED(device->QueryInterface(DxvkInteropDevice, reinterpret_cast<void**>(interop.GetAddressOf())));
+}
+
+// The test command runs some of these tests again on DXVK, with VANTOREL_D3D=dxvk.
+inline bool DxvkAsked()
+{
+    const char* d3d = std::getenv("VANTOREL_D3D");
+    return d3d != nullptr && std::string(d3d) == "dxvk";
+}
+
 inline void ClearProgram(ShaderProgram& program)
 {
     program.loaded = false;
@@ -140,12 +182,15 @@ inline void ClearProgram(ShaderProgram& program)
     program.inputLayout.Reset();
 }
 
-// Answers every "Error" box of this process with OK and keeps the texts it showed.
+// Answers every "Error" box of this process with OK and keeps the texts it showed. While it lives
+// the boxes are the system's real modal ones (the test binaries' main fails a test on any box
+// instead, test_main.cpp).
 class ErrorBoxWatcher {
 public:
-    ErrorBoxWatcher() : thread_([this] { Watch(); }) {}
+    ErrorBoxWatcher() : thread_([this] { Watch(); }) { ShowMessageBox = ShowSystemMessageBox; }
     ~ErrorBoxWatcher()
     {
+        ShowMessageBox = saved_;
         stop_ = true;
         thread_.join();
     }
@@ -194,6 +239,7 @@ private:
         return found;
     }
 
+    MessageBoxFunction saved_ = ShowMessageBox;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::wstring> texts_;

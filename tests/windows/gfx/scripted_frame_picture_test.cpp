@@ -323,17 +323,6 @@ std::string OpenGlRenderer()
     return renderer;
 }
 
-// DXVK's devices answer for its Vulkan interop interface (IDXGIVkInteropDevice, part of DXVK's
-// published API); Wine's own do not. Under Wine the file name cannot tell them apart: a built-in
-// DLL taken in place of a file beside the program is named by that file's path.
-bool IsDxvkDevice(ID3D11Device* device)
-{
-    static constexpr GUID DxvkInteropDevice = {
-        0xe2ef5fa5, 0xdc21, 0x4af7, {0x90, 0xc4, 0xf6, 0x7e, 0xf6, 0xa0, 0x93, 0x23}};
-    ComPtr<IUnknown> interop;
-    return SUCCEEDED(device->QueryInterface(DxvkInteropDevice, reinterpret_cast<void**>(interop.GetAddressOf())));
-}
-
 // The stack of this machine, looked at once: a small off-screen device and the program's fonts on
 // it. Empty when the device or the fonts could not be made (the cases then fail on their own).
 const Stack& StackHere()

@@ -48,10 +48,15 @@ struct ScriptedReturn {
     };
     static inline std::vector<std::string> calls;
     static inline BOOL fullscreen = FALSE;  // what GetFullscreenState says
-    static inline std::vector<HRESULT> getStateAnswers, resizeTargetAnswers, setStateAnswers;
+    static inline std::vector<HRESULT> getStateAnswers, resizeTargetAnswers, setStateAnswers, describeAnswers,
+        resizeBuffersAnswers;
+    // What making the view answers, and which of its two calls a failure was.
+    static inline std::vector<std::pair<HRESULT, ErrorCode>> viewAnswers;
     static inline DXGI_SWAP_CHAIN_DESC own{};  // what GetDesc says
+    static inline WindowRectangle window{};    // what GetWindowRect says
     static inline std::vector<DXGI_MODE_DESC> targets;
     static inline std::vector<Resize> resizes;
+    static inline std::vector<WindowRectangle> placed;
     static inline int64_t now = 0;  // the clock, moved on by the test
 
     static void Reset()
@@ -61,9 +66,14 @@ struct ScriptedReturn {
         getStateAnswers.clear();
         resizeTargetAnswers.clear();
         setStateAnswers.clear();
+        describeAnswers.clear();
+        resizeBuffersAnswers.clear();
+        viewAnswers.clear();
         own = DXGI_SWAP_CHAIN_DESC{};
+        window = WindowRectangle{};
         targets.clear();
         resizes.clear();
+        placed.clear();
         now = 0;
     }
     static HRESULT Next(std::vector<HRESULT>& answers)
@@ -79,6 +89,12 @@ struct ScriptedReturn {
         state = fullscreen;
         return Next(getStateAnswers);
     }
+    static bool ReadWindow(WindowRectangle& rectangle)
+    {
+        calls.emplace_back("GetWindowRect");
+        rectangle = window;
+        return true;
+    }
     static HRESULT ResizeTarget(const DXGI_MODE_DESC& mode)
     {
         calls.emplace_back("ResizeTarget");
@@ -88,30 +104,42 @@ struct ScriptedReturn {
     static HRESULT SetFullscreenState(BOOL state)
     {
         calls.emplace_back(state ? "SetFullscreenState(TRUE)" : "SetFullscreenState(FALSE)");
-        return Next(setStateAnswers);
+        const HRESULT answer = Next(setStateAnswers);
+        if (answer == S_OK) fullscreen = state;
+        return answer;
+    }
+    static void PlaceWindow(const WindowRectangle& rectangle)
+    {
+        calls.emplace_back("SetWindowPos");
+        placed.push_back(rectangle);
     }
     static HRESULT Describe(DXGI_SWAP_CHAIN_DESC& description)
     {
         calls.emplace_back("GetDesc");
         description = own;
-        return S_OK;
+        return Next(describeAnswers);
     }
     static void ReleaseView() { calls.emplace_back("release view"); }
     static HRESULT ResizeBuffers(UINT count, UINT width, UINT height, DXGI_FORMAT format, UINT flags)
     {
         calls.emplace_back("ResizeBuffers");
         resizes.push_back({count, width, height, format, flags});
-        return S_OK;
+        return Next(resizeBuffersAnswers);
     }
-    static HRESULT CreateView()
+    static HRESULT CreateView(ErrorCode& failedStep)
     {
         calls.emplace_back("create view");
-        return S_OK;
+        if (viewAnswers.empty()) return S_OK;
+        const auto [answer, step] = viewAnswers.front();
+        viewAnswers.erase(viewAnswers.begin());
+        if (FAILED(answer)) failedStep = step;
+        return answer;
     }
     static int64_t Now() { return now; }
 
-    static constexpr FullscreenReturnCalls Calls = {GetFullscreenState, ResizeTarget, SetFullscreenState, Describe,
-                                                    ReleaseView, ResizeBuffers, CreateView, Now};
+    static constexpr FullscreenReturnCalls Calls = {GetFullscreenState, ReadWindow, ResizeTarget, SetFullscreenState,
+                                                    PlaceWindow, Describe, ReleaseView, ResizeBuffers,
+                                                    CreateView, Now};
     static size_t Count(const std::string& name)
     {
         size_t count = 0;
@@ -121,8 +149,17 @@ struct ScriptedReturn {
 };
 
 // The calls of one whole return from a windowed swap chain, in their order.
-const std::vector<std::string> WholeReturn = {"GetFullscreenState", "ResizeTarget", "SetFullscreenState(TRUE)", "GetDesc",
-                                              "release view", "ResizeBuffers", "create view"};
+const std::vector<std::string> WholeReturn = {"GetFullscreenState", "GetWindowRect", "ResizeTarget", "SetFullscreenState(TRUE)",
+                                              "GetDesc", "release view", "ResizeBuffers", "create view"};
+// Its end, from the state change on: the buffers and their view made again.
+const std::vector<std::string> BuffersRemade = {"SetFullscreenState(TRUE)", "GetDesc", "release view", "ResizeBuffers",
+                                                "create view"};
+
+bool EndsWith(const std::vector<std::string>& calls, const std::vector<std::string>& tail)
+{
+    return calls.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(), calls.end() - static_cast<ptrdiff_t>(tail.size()));
+}
 
 HWND CreateTestWindow(DWORD style, int width, int height)
 {
@@ -144,6 +181,7 @@ protected:
         savedPreparation = PrepareScreenForBox;
         savedDisplayInfo = DisplayInfo;
         savedReturnCalls = FullscreenReturnSwapChain;
+        savedBox = ShowMessageBox;
         ScriptedPresent::answer = S_OK;
         ScriptedPresent::calls.clear();
         ScriptedReturn::Reset();
@@ -154,11 +192,12 @@ protected:
         PresentSwapChain = savedPresent;
         PrepareScreenForBox = savedPreparation;
         FullscreenReturnSwapChain = savedReturnCalls;
+        ShowMessageBox = savedBox;
         FullscreenReturn = FullscreenReturnRecord{};
         DisplayInfo = savedDisplayInfo;
         // A swap chain is never released in full screen.
         LeaveFullscreenState();
-        GraphicsDevice = GraphicsDeviceRecord{};
+        ReleaseGraphicsDevice();
         if (MainWindow != nullptr) DestroyWindow(MainWindow);
         MainWindow = nullptr;
         Settings = savedSettings;
@@ -174,6 +213,10 @@ protected:
         ASSERT_NE(MainWindow, nullptr);
         ASSERT_EQ(0, EnumerateHardware());
         ASSERT_EQ(0, InitializeD3D11());
+        // Run on DXVK, the device must be DXVK's, or the run would pass on Wine's own unseen.
+        if (DxvkAsked()) {
+            ASSERT_TRUE(IsDxvkDevice(GraphicsDevice.device.Get()));
+        }
     }
 
     static BOOL FullscreenState()
@@ -188,7 +231,23 @@ protected:
     BoxPreparationFunction savedPreparation = nullptr;
     DisplayInfoRecord savedDisplayInfo;
     FullscreenReturnCalls savedReturnCalls{};
+    MessageBoxFunction savedBox = nullptr;
 };
+
+// The texts of the "Error" boxes a test's code showed, answered at once.
+std::vector<std::wstring> BoxTexts;
+int NoteBox(HWND, const wchar_t* text, const wchar_t*, UINT)
+{
+    BoxTexts.emplace_back(text);
+    return IDOK;
+}
+
+std::wstring ExpectedBox(ErrorCode code, HRESULT result)
+{
+    wchar_t text[MessageTextLength];
+    ComposeErrorMessage(text, code, result, LookUpSystemMessage);
+    return text;
+}
 
 struct OutcomeCase {
     HRESULT result;
@@ -302,7 +361,9 @@ TEST_F(SwapChainTest, AReturnSetsTheModeBeforeTheStateThenMakesTheBuffersAgainAt
     ScriptedReturn::own.BufferDesc.Width = 1600;
     ScriptedReturn::own.BufferDesc.Height = 900;
     ScriptedReturn::own.BufferDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    ScriptedReturn::own.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+    // Whatever flags the chain was made with go back to it, the waitable frame latency included.
+    const UINT ownFlags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH | DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT;
+    ScriptedReturn::own.Flags = ownFlags;
 
     EXPECT_FALSE(FullscreenReturnPending());
     RequestFullscreenReturn();
@@ -327,7 +388,9 @@ TEST_F(SwapChainTest, AReturnSetsTheModeBeforeTheStateThenMakesTheBuffersAgainAt
     EXPECT_EQ(resize.width, 1600u);
     EXPECT_EQ(resize.height, 900u);
     EXPECT_EQ(resize.format, DXGI_FORMAT_B8G8R8A8_UNORM);
-    EXPECT_EQ(resize.flags, UINT(DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH));
+    EXPECT_EQ(resize.flags, ownFlags);
+    // Full screen reached: the window is DXGI's to give back when it leaves again.
+    EXPECT_TRUE(ScriptedReturn::placed.empty());
 
     // Nothing pending: the next frame makes no call.
     TryFullscreenReturn();
@@ -367,9 +430,13 @@ TEST_F(SwapChainTest, ATransitionUnderWayIsTriedAgainOnALaterFrame)
     Settings.Fullscreen = true;
     const HRESULT inProgress = DXGI_STATUS_MODE_CHANGE_IN_PROGRESS;
     const InProgressCase cases[] = {
-        {"at ResizeTarget", {inProgress}, {}, {"GetFullscreenState", "ResizeTarget"}, 2},
-        {"at SetFullscreenState", {}, {inProgress}, {"GetFullscreenState", "ResizeTarget", "SetFullscreenState(TRUE)"}, 2},
-        {"twice", {inProgress}, {inProgress}, {"GetFullscreenState", "ResizeTarget"}, 3},
+        {"at ResizeTarget", {inProgress}, {}, {"GetFullscreenState", "GetWindowRect", "ResizeTarget"}, 2},
+        {"at SetFullscreenState",
+         {},
+         {inProgress},
+         {"GetFullscreenState", "GetWindowRect", "ResizeTarget", "SetFullscreenState(TRUE)"},
+         2},
+        {"twice", {inProgress}, {inProgress}, {"GetFullscreenState", "GetWindowRect", "ResizeTarget"}, 3},
     };
     for (const InProgressCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,12 +457,12 @@ TEST_F(SwapChainTest, ATransitionUnderWayIsTriedAgainOnALaterFrame)
         }
         EXPECT_FALSE(FullscreenReturnPending());
         EXPECT_EQ(attempts, c.attempts);
-        // The last attempt was a whole return; the buffers were made again once.
-        ASSERT_GE(ScriptedReturn::calls.size(), WholeReturn.size());
-        EXPECT_TRUE(std::equal(WholeReturn.begin(), WholeReturn.end(),
-                               ScriptedReturn::calls.end() - static_cast<ptrdiff_t>(WholeReturn.size())));
+        // The last attempt went full screen and made the buffers again, once; the window, sized
+        // once for the mode, was left to DXGI.
+        EXPECT_TRUE(EndsWith(ScriptedReturn::calls, BuffersRemade));
         EXPECT_EQ(ScriptedReturn::Count("ResizeBuffers"), 1u);
         EXPECT_EQ(ScriptedReturn::Count("GetFullscreenState"), c.attempts);
+        EXPECT_EQ(ScriptedReturn::Count("SetWindowPos"), 0u);
     }
 }
 
@@ -404,6 +471,7 @@ TEST_F(SwapChainTest, ATransitionThatStaysUnderWayIsGivenUpTwoSecondsAfterTheAct
     FullscreenReturnSwapChain = ScriptedReturn::Calls;
     Settings.Fullscreen = true;
     ScriptedReturn::setStateAnswers.assign(100, DXGI_STATUS_MODE_CHANGE_IN_PROGRESS);
+    ScriptedReturn::window = WindowRectangle{40, 30, 360, 270};
     ScriptedReturn::now = 10000;
     RequestFullscreenReturn();
     for (const int64_t at : {10000, 10500, 11999}) {
@@ -420,6 +488,15 @@ TEST_F(SwapChainTest, ATransitionThatStaysUnderWayIsGivenUpTwoSecondsAfterTheAct
     EXPECT_EQ(ScriptedReturn::Count("GetFullscreenState"), 4u);
     EXPECT_EQ(ScriptedReturn::Count("release view"), 0u);
     EXPECT_EQ(ScriptedReturn::Count("ResizeBuffers"), 0u);
+    // The window, sized for the mode by the first attempt, went back where it was when the return
+    // was given up, once.
+    EXPECT_EQ(ScriptedReturn::Count("GetWindowRect"), 1u);
+    ASSERT_EQ(ScriptedReturn::placed.size(), 1u);
+    EXPECT_EQ(ScriptedReturn::placed[0].left, 40);
+    EXPECT_EQ(ScriptedReturn::placed[0].top, 30);
+    EXPECT_EQ(ScriptedReturn::placed[0].right, 360);
+    EXPECT_EQ(ScriptedReturn::placed[0].bottom, 270);
+    EXPECT_TRUE(EndsWith(ScriptedReturn::calls, {"SetFullscreenState(TRUE)", "SetWindowPos"}));
 
     // The next activation asks anew, with its own two seconds.
     ScriptedReturn::now = 30000;
@@ -442,13 +519,20 @@ TEST_F(SwapChainTest, ARefusedReturnIsLeftForTheNextActivation)
     const HRESULT notNow = DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
     const RefusalCase cases[] = {
         {"the state unknown", {E_FAIL}, {}, {}, {"GetFullscreenState"}},
-        {"ResizeTarget", {}, {notNow}, {}, {"GetFullscreenState", "ResizeTarget"}},
-        {"SetFullscreenState", {}, {}, {notNow}, {"GetFullscreenState", "ResizeTarget", "SetFullscreenState(TRUE)"}},
+        // Nothing was sized: nothing to put back.
+        {"ResizeTarget", {}, {notNow}, {}, {"GetFullscreenState", "GetWindowRect", "ResizeTarget"}},
+        // The window, sized for the mode, goes back where it was.
+        {"SetFullscreenState",
+         {},
+         {},
+         {notNow},
+         {"GetFullscreenState", "GetWindowRect", "ResizeTarget", "SetFullscreenState(TRUE)", "SetWindowPos"}},
         {"SetFullscreenState, after a transition under way",
          {},
          {},
          {DXGI_STATUS_MODE_CHANGE_IN_PROGRESS, notNow},
-         {"GetFullscreenState", "ResizeTarget", "SetFullscreenState(TRUE)", "GetFullscreenState", "ResizeTarget", "SetFullscreenState(TRUE)"}},
+         {"GetFullscreenState", "GetWindowRect", "ResizeTarget", "SetFullscreenState(TRUE)", "GetFullscreenState",
+          "ResizeTarget", "SetFullscreenState(TRUE)", "SetWindowPos"}},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,11 +540,183 @@ TEST_F(SwapChainTest, ARefusedReturnIsLeftForTheNextActivation)
         ScriptedReturn::getStateAnswers = c.getStateAnswers;
         ScriptedReturn::resizeTargetAnswers = c.resizeTargetAnswers;
         ScriptedReturn::setStateAnswers = c.setStateAnswers;
+        ScriptedReturn::window = WindowRectangle{5, 6, 805, 606};
         RequestFullscreenReturn();
-        for (int frame = 0; frame < 5; ++frame) TryFullscreenReturn();
+        for (int frame = 0; frame < 5; ++frame) EXPECT_TRUE(TryFullscreenReturn());
         EXPECT_FALSE(FullscreenReturnPending());
-        // Nothing after the refusing call: the back buffers and their view are left alone.
+        // Nothing after the refusing call but the window put back: the back buffers and their view
+        // are left alone.
         EXPECT_EQ(ScriptedReturn::calls, c.calls);
+        for (const WindowRectangle& r : ScriptedReturn::placed) {
+            EXPECT_EQ(r.left, 5);
+            EXPECT_EQ(r.top, 6);
+            EXPECT_EQ(r.right, 805);
+            EXPECT_EQ(r.bottom, 606);
+        }
+    }
+}
+
+// A step after the state change that fails, as the scripted calls make it fail.
+struct FailingStep {
+    const char* name;
+    std::vector<HRESULT> describeAnswers, resizeBuffersAnswers;
+    std::vector<std::pair<HRESULT, ErrorCode>> viewAnswers;
+    std::vector<std::string> firstAttempt;   // the calls of the attempt that met the failure
+    std::vector<std::string> secondAttempt;  // the calls of the next frame's attempt, which succeeds
+    ErrorCode reported;                      // what a failure that lasts is reported as
+};
+
+std::vector<FailingStep> FailingSteps()
+{
+    const HRESULT noMemory = E_OUTOFMEMORY;
+    const std::vector<std::string> toTheState = {"GetFullscreenState", "GetWindowRect", "ResizeTarget",
+                                                 "SetFullscreenState(TRUE)"};
+    auto then = [&](std::vector<std::string> rest) {
+        std::vector<std::string> calls = toTheState;
+        calls.insert(calls.end(), rest.begin(), rest.end());
+        return calls;
+    };
+    const std::vector<std::string> buffersAgain = {"GetFullscreenState", "GetDesc", "release view", "ResizeBuffers",
+                                                   "create view"};
+    return {
+        // Nothing released yet: the frames go on with the view they have.
+        {"GetDesc", {E_FAIL}, {}, {}, then({"GetDesc"}), buffersAgain, ErrorCode::SurfaceBufferFailed},
+        // The view is made again on the buffers as they were, so the frames go on.
+        {"ResizeBuffers",
+         {},
+         {noMemory},
+         {},
+         then({"GetDesc", "release view", "ResizeBuffers", "create view"}),
+         buffersAgain,
+         ErrorCode::SurfaceBufferFailed},
+        {"ResizeBuffers, and the view on the old buffers",
+         {},
+         {noMemory},
+         {{E_FAIL, ErrorCode::RenderTargetFailed}},
+         then({"GetDesc", "release view", "ResizeBuffers", "create view"}),
+         buffersAgain,
+         ErrorCode::SurfaceBufferFailed},
+        // The buffers are new: only the view is owed.
+        {"GetBuffer",
+         {},
+         {},
+         {{E_FAIL, ErrorCode::SurfaceBufferFailed}},
+         then({"GetDesc", "release view", "ResizeBuffers", "create view"}),
+         {"GetFullscreenState", "create view"},
+         ErrorCode::SurfaceBufferFailed},
+        {"CreateRenderTargetView",
+         {},
+         {},
+         {{noMemory, ErrorCode::RenderTargetFailed}},
+         then({"GetDesc", "release view", "ResizeBuffers", "create view"}),
+         {"GetFullscreenState", "create view"},
+         ErrorCode::RenderTargetFailed},
+    };
+}
+
+TEST_F(SwapChainTest, AStepThatFailsOnceTheChainIsFullScreenIsFinishedOnTheNextFrame)
+{
+    FullscreenReturnSwapChain = ScriptedReturn::Calls;
+    ShowMessageBox = NoteBox;
+    Settings.Fullscreen = true;
+    for (const FailingStep& c : FailingSteps()) {
+        SCOPED_TRACE(c.name);
+        ScriptedReturn::Reset();
+        FullscreenReturn = FullscreenReturnRecord{};
+        BoxTexts.clear();
+        ScriptedReturn::describeAnswers = c.describeAnswers;
+        ScriptedReturn::resizeBuffersAnswers = c.resizeBuffersAnswers;
+        ScriptedReturn::viewAnswers = c.viewAnswers;
+        ScriptedReturn::now = 7000;
+        RequestFullscreenReturn();
+        EXPECT_TRUE(TryFullscreenReturn());
+        EXPECT_EQ(ScriptedReturn::calls, c.firstAttempt);
+        // Full screen now, with the picture stuck: tried again, though the chain is full screen.
+        ASSERT_TRUE(ScriptedReturn::fullscreen);
+        EXPECT_TRUE(FullscreenReturnPending());
+
+        ScriptedReturn::calls.clear();
+        ScriptedReturn::now += 16;
+        EXPECT_TRUE(TryFullscreenReturn());
+        EXPECT_EQ(ScriptedReturn::calls, c.secondAttempt);
+        EXPECT_FALSE(FullscreenReturnPending());
+        EXPECT_TRUE(BoxTexts.empty());
+
+        // Nothing is owed any more: the next activation only asks.
+        ScriptedReturn::calls.clear();
+        RequestFullscreenReturn();
+        EXPECT_TRUE(TryFullscreenReturn());
+        EXPECT_EQ(ScriptedReturn::calls, std::vector<std::string>{"GetFullscreenState"});
+    }
+}
+
+TEST_F(SwapChainTest, AStepThatKeepsFailingEndsTheRunInAnErrorBoxTwoSecondsAfterTheActivation)
+{
+    FullscreenReturnSwapChain = ScriptedReturn::Calls;
+    ShowMessageBox = NoteBox;
+    Settings.Fullscreen = true;
+    for (const FailingStep& c : FailingSteps()) {
+        SCOPED_TRACE(c.name);
+        ScriptedReturn::Reset();
+        FullscreenReturn = FullscreenReturnRecord{};
+        BoxTexts.clear();
+        // Every answer of the failing call, however often it is made, is its first one.
+        const auto always = [](const std::vector<HRESULT>& answers) {
+            return answers.empty() ? answers : std::vector<HRESULT>(100, answers[0]);
+        };
+        ScriptedReturn::describeAnswers = always(c.describeAnswers);
+        ScriptedReturn::resizeBuffersAnswers = always(c.resizeBuffersAnswers);
+        if (!c.viewAnswers.empty()) ScriptedReturn::viewAnswers.assign(100, c.viewAnswers.back());
+        ScriptedReturn::now = 20000;
+        RequestFullscreenReturn();
+        std::vector<bool> goOn;
+        for (const int64_t at : {0, 500, 1999, 2000, 2016}) {
+            ScriptedReturn::now = 20000 + at;
+            goOn.push_back(TryFullscreenReturn());
+            // No box while the step is still being tried.
+            if (at < FullscreenReturnMilliseconds) {
+                EXPECT_TRUE(BoxTexts.empty()) << at;
+            }
+        }
+        // The frames went on while it was tried; the attempt at two seconds reported it and told
+        // the loop to end; nothing was tried after that.
+        EXPECT_EQ(goOn, (std::vector<bool>{true, true, true, false, true}));
+        EXPECT_FALSE(FullscreenReturnPending());
+        EXPECT_EQ(ScriptedReturn::Count("GetFullscreenState"), 4u);
+        const HRESULT failure = !c.describeAnswers.empty()        ? c.describeAnswers[0]
+                                : !c.resizeBuffersAnswers.empty() ? c.resizeBuffersAnswers[0]
+                                                                  : c.viewAnswers[0].first;
+        EXPECT_EQ(BoxTexts, std::vector<std::wstring>{ExpectedBox(c.reported, failure)});
+    }
+}
+
+struct LostCase {
+    const char* name;
+    std::vector<HRESULT> resizeBuffersAnswers;
+    std::vector<std::pair<HRESULT, ErrorCode>> viewAnswers;
+    HRESULT lost;
+};
+
+TEST_F(SwapChainTest, ADeviceLostDuringTheReturnIsReportedAtOnceAsALostDevice)
+{
+    FullscreenReturnSwapChain = ScriptedReturn::Calls;
+    ShowMessageBox = NoteBox;
+    Settings.Fullscreen = true;
+    const LostCase cases[] = {
+        {"ResizeBuffers", {DXGI_ERROR_DEVICE_REMOVED}, {}, DXGI_ERROR_DEVICE_REMOVED},
+        {"the view", {}, {{DXGI_ERROR_DEVICE_RESET, ErrorCode::RenderTargetFailed}}, DXGI_ERROR_DEVICE_RESET},
+    };
+    for (const LostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReturn::Reset();
+        FullscreenReturn = FullscreenReturnRecord{};
+        BoxTexts.clear();
+        ScriptedReturn::resizeBuffersAnswers = c.resizeBuffersAnswers;
+        ScriptedReturn::viewAnswers = c.viewAnswers;
+        RequestFullscreenReturn();
+        EXPECT_FALSE(TryFullscreenReturn());
+        EXPECT_FALSE(FullscreenReturnPending());
+        EXPECT_EQ(BoxTexts, std::vector<std::wstring>{ExpectedBox(ErrorCode::DeviceLost, c.lost)});
     }
 }
 
