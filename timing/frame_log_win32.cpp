@@ -9,6 +9,7 @@
 #include "timing/frame_log.h"
 #include "timing/frame_pacing.h"
 #include "timing/frame_summary.h"
+#include "timing/startup_breakdown_win32.h"
 #include "base/high_resolution_counter_win32.h"
 #include "base/settings.h"
 
@@ -167,6 +168,7 @@ void FinishFrameLog()
     }
     std::string text = FormatFrameSummary(SummarizeFrameLog());
     text += DescribeFramePacing(Settings.LowLatency, Settings.MaxFrameRate);
+    text += DescribeStartup();
     if (!complete) text += "Frame log: the file could not be written in full.\n";
 
     const std::wstring summaryPath = LogPath + SummarySuffix;
