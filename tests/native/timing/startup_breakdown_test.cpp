@@ -13,20 +13,20 @@
 namespace {
 
 // A counter of 10 MHz, as Windows' high-resolution counter usually runs: 10000 ticks a millisecond.
-constexpr int64_t TicksPerSecond = 10'000'000;
-constexpr int64_t Ms = TicksPerSecond / 1000;
+constexpr int64_t CounterTicksPerSecond = 10'000'000;
+constexpr int64_t TicksPerMs = CounterTicksPerSecond / 1000;
 
 // A breakdown whose steps end at the given milliseconds after a counter reading of 5 s.
 StartupBreakdown Readings(std::initializer_list<std::pair<StartupStep, double>> ends, double processStartMs = -1)
 {
     StartupBreakdown b;
-    b.ticksPerSecond = TicksPerSecond;
-    constexpr int64_t Base = 5 * TicksPerSecond;
+    b.ticksPerSecond = CounterTicksPerSecond;
+    constexpr int64_t FirstReading = 5 * CounterTicksPerSecond;
     if (processStartMs >= 0) {
-        b.processStart = Base + std::llround(processStartMs * Ms);
+        b.processStart = FirstReading + std::llround(processStartMs * TicksPerMs);
         b.processStartKnown = true;
     }
-    for (const auto& [step, ms] : ends) MarkStartupStepEnd(b, step, Base + std::llround(ms * Ms));
+    for (const auto& [step, ms] : ends) MarkStartupStepEnd(b, step, FirstReading + std::llround(ms * TicksPerMs));
     return b;
 }
 
@@ -103,7 +103,7 @@ TEST(StartupBreakdown, KeepsTheLaterReadingOfAStageButTheFirstFrameOfTheRun)
                                    {StartupStep::Scene, 9},
                                    {StartupStep::FirstFrame, 20}});
     // Every later frame marks too; only the first one counts.
-    MarkStartupStepEnd(b, StartupStep::FirstFrame, b.ends[0] + 900 * Ms);
+    MarkStartupStepEnd(b, StartupStep::FirstFrame, b.ends[0] + 900 * TicksPerMs);
     EXPECT_EQ(FormatStartupBreakdown(b),
               "Start-up: 20 ms to the first frame: settings 1, window 1, hardware 1, device 1, input 1, shaders 1, "
               "fonts 1, scene 2; first frame 11 ms\n");
