@@ -549,19 +549,17 @@ STARTUP_LINE = re.compile(r"^Start-up: .*$", re.M)
 STARTUP_SHARE = re.compile(r"([a-z]+(?: frame)?) (\d+)")
 
 
-def startup_caches(folder: Path) -> dict:
-    """The compiled-shader caches a run may leave for the next: Mesa's (llvmpipe and lavapipe keep
-    compiled shaders on disk) in a folder of the run's own, and DXVK's pipeline state cache, which
-    it writes beside the program."""
-    return {"mesa": folder / "mesa-shader-cache", "dxvk": folder / "Vantorel.dxvk-cache"}
+def mesa_shader_cache(folder: Path) -> Path:
+    """Mesa's compiled-shader cache for the run (llvmpipe and lavapipe keep compiled shaders on
+    disk), in a folder of the run's own rather than the user's."""
+    return folder / "mesa-shader-cache"
 
 
 def clear_startup_caches(folder: Path) -> None:
-    for path in startup_caches(folder).values():
-        if path.is_dir():
-            shutil.rmtree(path, ignore_errors=True)
-        elif path.exists():
-            path.unlink()
+    """Mesa's cache, and DXVK's pipeline state caches, which it writes beside each program."""
+    shutil.rmtree(mesa_shader_cache(folder), ignore_errors=True)
+    for path in folder.glob("*.dxvk-cache"):
+        path.unlink()
 
 
 def command_startup(args) -> int:
@@ -569,7 +567,7 @@ def command_startup(args) -> int:
     env = bench_environment(display)
     folder = make_run_folder(args.bin_dir, args.bench_dir, OUTSIDE_DISPLAY, {"Debug": 0})
     shutil.copy2(args.bench_dir / OUTSIDE_PROGRAMS["bare"], folder / OUTSIDE_PROGRAMS["bare"])
-    env["MESA_SHADER_CACHE_DIR"] = str(startup_caches(folder)["mesa"])
+    env["MESA_SHADER_CACHE_DIR"] = str(mesa_shader_cache(folder))
     pixels = whole_picture_pixels()
     modes = [mode for mode in ("cold", "warm") if args.mode in (mode, "both")]
     times = {(mode, name): [] for mode in modes for name in OUTSIDE_PROGRAMS}
