@@ -172,11 +172,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     CreateMainWindow(instance);
     ShowWindow(MainWindow, showCommand);
     MarkStartupStep(StartupStep::Window);
-    // The shader sources and the glyph atlases need no device: they are made beside the hardware
-    // and device stages, which keep one core busy loading the driver. The shader and font stages
-    // wait for them and report each failure where they always have (same lines, boxes, order).
+    // The shader sources need no device: they compile beside the hardware and device stages, which
+    // keep one core busy loading the driver. The shader stage waits for them and reports each
+    // compile where it always has (same lines, boxes and order).
     StartShaderCompilation();
-    StartFontRasterising();
 
     for (const StartupStage& stage : StartupStages) {
         // A failed stage has already reported its own step; its sentence follows, then the end.

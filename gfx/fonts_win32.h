@@ -18,11 +18,6 @@ struct FontObjectsRecord {
 
 extern FontObjectsRecord FontObjects;
 
-// Starts rasterising the two families' glyph atlases on a thread of their own, ahead of LoadFonts,
-// which waits for them and builds the fonts from them; an atlas that failed is rasterised again in
-// the stage, which reports the failure as it always has.
-void StartFontRasterising();
-
 // Creates the factory and the two fonts on GraphicsDevice's device. 0, or the failing call's code
 // after its failure has been reported (console error line and "Error" box).
 ResultCode LoadFonts();

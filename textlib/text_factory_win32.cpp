@@ -76,25 +76,15 @@ HRESULT CreateTextFactory(uint32_t version, std::unique_ptr<TextFactory>& factor
 HRESULT TextFactory::CreateGlyphFont(ID3D11Device* device, const wchar_t* familyName,
                                      std::unique_ptr<GlyphFont>& font) const
 {
-    return CreateGlyphFont(device, familyName, nullptr, font);
-}
-
-HRESULT TextFactory::CreateGlyphFont(ID3D11Device* device, const wchar_t* familyName,
-                                     std::unique_ptr<GlyphAtlas> rasterised, std::unique_ptr<GlyphFont>& font) const
-{
     font.reset();
     if (!device || !familyName) return E_INVALIDARG;
     const size_t nameLength = std::wcslen(familyName);
     if (nameLength == 0 || nameLength > MaxFamilyNameLength) return E_INVALIDARG;
 
     std::unique_ptr<GlyphFont> created(new GlyphFont());
-    if (rasterised) {
-        created->atlas_ = std::move(rasterised);
-    } else {
-        created->atlas_ = std::make_unique<GlyphAtlas>();
-        if (HRESULT hr = created->atlas_->Rasterise(familyName); FAILED(hr)) return hr;
-    }
+    created->atlas_ = std::make_unique<GlyphAtlas>();
     GlyphAtlas& atlas = *created->atlas_;
+    if (HRESULT hr = atlas.Rasterise(familyName); FAILED(hr)) return hr;
 
     D3D11_TEXTURE2D_DESC textureDesc{};
     textureDesc.Width = static_cast<UINT>(atlas.width);

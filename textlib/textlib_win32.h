@@ -99,10 +99,6 @@ public:
     // call's code.
     HRESULT CreateGlyphFont(ID3D11Device* device, const wchar_t* familyName,
                             std::unique_ptr<GlyphFont>& font) const;
-    // The same with the family's atlas already rasterised (GlyphAtlas::Rasterise succeeded for
-    // familyName, on any thread: it needs no device); a null atlas is rasterised here.
-    HRESULT CreateGlyphFont(ID3D11Device* device, const wchar_t* familyName, std::unique_ptr<GlyphAtlas> rasterised,
-                            std::unique_ptr<GlyphFont>& font) const;
 
 private:
     friend HRESULT CreateTextFactory(uint32_t version, std::unique_ptr<TextFactory>& factory);
