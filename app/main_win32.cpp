@@ -172,10 +172,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     CreateMainWindow(instance);
     ShowWindow(MainWindow, showCommand);
     MarkStartupStep(StartupStep::Window);
-    // The shader sources need no device: they compile beside the hardware and device stages, which
-    // keep one core busy loading the driver. The shader stage waits for them and reports each
-    // compile where it always has (same lines, boxes and order).
-    StartShaderCompilation();
 
     for (const StartupStage& stage : StartupStages) {
         // A failed stage has already reported its own step; its sentence follows, then the end.

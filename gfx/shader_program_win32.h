@@ -33,11 +33,6 @@ extern ShaderProgram PlainProgram;
 
 ShaderProgram& ShaderProgramFor(ShaderProgramId id);
 
-// Starts compiling the sources of "main", "test" and "plain" on a thread of their own, ahead of
-// LoadShaders, which waits for them and meets each compile's result where its call would have been
-// made: the console lines, the boxes and their order stay those of compiles made in the stage.
-void StartShaderCompilation();
-
 // Loads "main", "test" and "plain"; the first failure ends the stage with LastResult.
 ResultCode LoadShaders();
 // Compiles .\Shaders\<name>.hlsl into program; each call's result lands in LastResult, and a
