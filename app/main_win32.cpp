@@ -6,6 +6,7 @@
 #include "timing/loop_wait.h"
 #include "timing/run_length_win32.h"
 #include "app/fullscreen_return_wait_win32.h"
+#include "timing/startup_breakdown_win32.h"
 #include "app/main_window_win32.h"
 #include "app/message_queue_win32.h"
 #include "app/performance_sources_win32.h"
@@ -59,17 +60,18 @@ ResultCode LoadStartingScene()
 struct StartupStage {
     ResultCode (*run)();
     ErrorCode failure;  // the stage's sentence in the message table
+    StartupStep step;   // the stage's share in the start-up breakdown
 };
 
 // The stages in start-up order; the first negative result ends the program.
 constexpr StartupStage StartupStages[] = {
-    {EnumerateHardware, ErrorCode::HardwareEnumerationFailed},
-    {InitializeD3D11, ErrorCode::DirectX11InitializationFailed},
-    {RegisterHidObjects, ErrorCode::HidRegistrationFailed},
-    {LoadShaders, ErrorCode::ShadersInitializationFailed},
-    {LoadFonts, ErrorCode::FontsInitializationFailed},
-    {LoadStartingScene, ErrorCode::GraphicsInitializationFailed},
-    {LoadStartingFiles, ErrorCode::StartingFilesFailed},
+    {EnumerateHardware, ErrorCode::HardwareEnumerationFailed, StartupStep::Hardware},
+    {InitializeD3D11, ErrorCode::DirectX11InitializationFailed, StartupStep::Device},
+    {RegisterHidObjects, ErrorCode::HidRegistrationFailed, StartupStep::Input},
+    {LoadShaders, ErrorCode::ShadersInitializationFailed, StartupStep::Shaders},
+    {LoadFonts, ErrorCode::FontsInitializationFailed, StartupStep::Fonts},
+    {LoadStartingScene, ErrorCode::GraphicsInitializationFailed, StartupStep::Scene},
+    {LoadStartingFiles, ErrorCode::StartingFilesFailed, StartupStep::Scene},
 };
 
 // Everything the frame draws, gathered here and submitted once at the end of the frame.
@@ -159,6 +161,7 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
+    MarkStartupStep(StartupStep::Launch);
     GameState = StartingGameState;
     LoadSettings();
     // The CPU monitor and the overlay read the platform's clocks and memory counters.
@@ -169,16 +172,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     }
     // A malformed option of ours ends the program before its window opens.
     if (!ApplyCommandLine()) return 0;
+    MarkStartupStep(StartupStep::Settings);
     // From the device stage on there may be a full-screen swap chain; no box may hide behind it.
     PrepareScreenForBox = LeaveFullscreenState;
     CreateMainWindow(instance);
     ShowWindow(MainWindow, showCommand);
+    MarkStartupStep(StartupStep::Window);
 
     for (const StartupStage& stage : StartupStages) {
         // A failed stage has already reported its own step; its sentence follows, then the end.
         // Nothing else is released: the process's end reclaims it, but a swap chain must leave
         // full screen before that, and the device stage may have made one before failing.
-        if (!CheckResult(LastResult, stage.failure, stage.run())) {
+        const ResultCode result = stage.run();
+        MarkStartupStep(stage.step);
+        if (!CheckResult(LastResult, stage.failure, result)) {
             LeaveFullscreenState();
             return 0;
         }
@@ -215,6 +222,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         // A return that failed for good has reported itself: the program ends as after a lost device.
         if (!ReturnToFullscreenAsWait(wait)) break;
         const FrameEnd frame = RunFrame(wait, pacedTicks);
+        MarkFirstFramePresented(frame.presentEnd);
         wait = LoopWaitAfterFrame(frame.presentEnd, ticksPerSecond);
         occluded = frame.outcome == PresentOutcome::Occluded;
         // Reported already: the program ends as Escape would end it, without another frame.

@@ -11,6 +11,7 @@
 #include "timing/frame_summary.h"
 #include "timing/run_length.h"
 #include "timing/run_length_win32.h"
+#include "timing/startup_breakdown_win32.h"
 #include "base/high_resolution_counter_win32.h"
 #include "base/settings.h"
 
@@ -187,6 +188,7 @@ void FinishFrameLog()
     }
     std::string text = FormatFrameSummary(SummarizeFrameLog());
     text += DescribeFramePacing(FramePacing);
+    text += DescribeStartup();
     if (!complete) text += "Frame log: the file could not be written in full.\n";
     // Nobody may read a timed run's standard error: its summary file says what went wrong, too.
     const std::string fileText = RunIsTimed() && !problems.empty() ? text + ToUtf8(problems) + "\n" : text;

@@ -10,6 +10,10 @@
  *   pixel_probe launch X Y R G B TIMEOUT -- COMMAND [ARGS...]
  *       starts COMMAND and prints the seconds until pixel (X, Y) shows colour (R, G, B), and the
  *       command's process id; the command is left running for the caller to end.
+ *   pixel_probe launch-all TIMEOUT X,Y,R,G,B [X,Y,R,G,B ...] -- COMMAND [ARGS...]
+ *       the same for a whole picture: the seconds until every listed pixel shows its colour in one
+ *       sweep of reads, and for each pixel the seconds until it first showed its colour
+ *       ("pixel I S s"), since a first frame can show its clear colour long before the rest.
  *
  * A 1 x 1 XGetImage is one round trip to the server, well under a millisecond; the pixel is read
  * about every 0.1 ms. Linux only (libX11, libXtst); built by the latency and start-up scripts.
@@ -112,26 +116,82 @@ static int command_wait(Display* display, Window root, int argc, char** argv)
                           atof(argv[7])) < 0 ? 1 : 0;
 }
 
+/* Forks COMMAND (argv[0], its arguments after it) detached from this probe's output; the child's
+ * process id, or -1. */
+static pid_t start_detached(char** argv)
+{
+    const pid_t child = fork();
+    if (child != 0) return child;
+    /* The caller reads this probe's output to its end: the command must not hold it open. */
+    setsid();
+    const int quiet = open("/dev/null", O_RDWR);
+    if (quiet >= 0) {
+        dup2(quiet, STDIN_FILENO);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+    }
+    execvp(argv[0], argv);
+    _exit(127);
+}
+
+#define MAX_PIXELS 16
+
+struct watched_pixel {
+    int x, y;
+    long colour;
+    double first_seen; /* seconds after the launch, or negative while not yet seen */
+};
+
+static int command_launch_all(Display* display, Window root, int argc, char** argv)
+{
+    if (argc < 6) return 2;
+    const double timeout = atof(argv[2]);
+    struct watched_pixel pixels[MAX_PIXELS];
+    int count = 0, separator = 3;
+    for (; separator < argc && strcmp(argv[separator], "--") != 0; ++separator) {
+        int x, y, r, g, b;
+        if (count == MAX_PIXELS || sscanf(argv[separator], "%d,%d,%d,%d,%d", &x, &y, &r, &g, &b) != 5) return 2;
+        pixels[count++] = (struct watched_pixel){x, y, ((long)r << 16) | ((long)g << 8) | b, -1.0};
+    }
+    if (count == 0 || separator + 1 >= argc) return 2;
+    const double start = now_seconds();
+    const pid_t child = start_detached(argv + separator + 1);
+    if (child < 0) return 3;
+    double whole = -1;
+    for (;;) {
+        int matching = 0;
+        for (int i = 0; i < count; ++i) {
+            const long pixel = read_pixel(display, root, pixels[i].x, pixels[i].y);
+            if (pixel != pixels[i].colour) continue;
+            ++matching;
+            if (pixels[i].first_seen < 0) pixels[i].first_seen = now_seconds() - start;
+        }
+        const double elapsed = now_seconds() - start;
+        if (matching == count) {
+            whole = elapsed;
+            break;
+        }
+        if (elapsed > timeout) break;
+        sleep_seconds(0.0001);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (pixels[i].first_seen < 0) printf("pixel %d never\n", i);
+        else printf("pixel %d %.4f s\n", i, pixels[i].first_seen);
+    }
+    if (whole < 0) printf("first_picture timeout pid=%d\n", (int)child);
+    else printf("first_picture %.4f s pid=%d\n", whole, (int)child);
+    fflush(stdout);
+    return whole < 0 ? 1 : 0;
+}
+
 static int command_launch(Display* display, Window root, int argc, char** argv)
 {
     if (argc < 10 || strcmp(argv[8], "--") != 0) return 2;
     const int x = atoi(argv[2]), y = atoi(argv[3]);
     const long colour = read_colour(argv + 4);
     const double timeout = atof(argv[7]);
-    const pid_t child = fork();
+    const pid_t child = start_detached(argv + 9);
     if (child < 0) return 3;
-    if (child == 0) {
-        /* The caller reads this probe's output to its end: the command must not hold it open. */
-        setsid();
-        const int quiet = open("/dev/null", O_RDWR);
-        if (quiet >= 0) {
-            dup2(quiet, STDIN_FILENO);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-        }
-        execvp(argv[9], argv + 9);
-        _exit(127);
-    }
     const double elapsed = wait_for_pixel(display, root, x, y, colour, 1, timeout);
     if (elapsed < 0) printf("first_picture timeout pid=%d\n", (int)child);
     else printf("first_picture %.4f s pid=%d\n", elapsed, (int)child);
@@ -151,8 +211,10 @@ int main(int argc, char** argv)
     if (argc >= 2 && strcmp(argv[1], "press") == 0) result = command_press(display, root, argc, argv);
     else if (argc >= 2 && strcmp(argv[1], "wait") == 0) result = command_wait(display, root, argc, argv);
     else if (argc >= 2 && strcmp(argv[1], "launch") == 0) result = command_launch(display, root, argc, argv);
+    else if (argc >= 2 && strcmp(argv[1], "launch-all") == 0) result = command_launch_all(display, root, argc, argv);
     if (result == 2) fprintf(stderr, "usage: pixel_probe press X Y KEYSYM PRESSES SEED | "
-                                     "pixel_probe wait X Y R G B TIMEOUT | pixel_probe launch X Y R G B TIMEOUT -- COMMAND...\n");
+                                     "pixel_probe wait X Y R G B TIMEOUT | pixel_probe launch X Y R G B TIMEOUT -- COMMAND... | "
+                                     "pixel_probe launch-all TIMEOUT X,Y,R,G,B... -- COMMAND...\n");
     XCloseDisplay(display);
     return result;
 }

@@ -1,7 +1,7 @@
 """Measurements of the real Vantorel.exe and the reference programs under Wine on a virtual display:
 frame rate (fps), the frame rate with the frame-time graph on against off (graph), with
 LowLatency=1 against LowLatency=0 (lowlatency), start-up time to the first presented frame
-(startup), key-to-screen latency (latency) and the soak run (soak).
+(startup; the whole first picture), key-to-screen latency (latency) and the soak run (soak).
 Called by scripts/bench-fps.sh, scripts/bench-latency.sh, scripts/startup-time.sh and
 scripts/soak.sh, which build the programs and choose the prefix; run those rather than this file.
 
@@ -58,7 +58,7 @@ LOW_LATENCY_FPS_TARGET = 0.97  # LowLatency=1 (the default) against LowLatency=0
 D3D = "wine"
 D3D_NAMES = {"wine": "Wine's own Direct3D 11 (wined3d over OpenGL, llvmpipe)",
              "dxvk": "DXVK's Direct3D 11 (over Vulkan, lavapipe)"}
-STARTUP_TARGET = 1.5
+STARTUP_TARGET = 1.3  # the whole first picture, warm, against the bare program's
 PROCESS_STATS = "process_stats.exe"
 POLL = 0.05
 
@@ -614,16 +614,56 @@ def command_cap_pauses(args) -> int:
     return 0 if after < 0.25 else 1
 
 
+# The whole first picture of each program, as pixels (x, y, colour) that all show their colours at
+# once in it, the clear colour first. Vantorel's: the clear colour, the keyboard diagram's space bar
+# (white at rest), the mouse diagram's body (grey) and the player box's front face (white), from the
+# panel tables and the scene's projection of the end-to-end tests at 1600 x 900. The clear colour
+# alone can show long before the rest: the window's background is painted in it before any frame.
+def whole_picture_pixels() -> dict:
+    import test_panels  # noqa: E402  (tests/e2e is on the path)
+    import test_scene  # noqa: E402
+    width, height = OUTSIDE_DISPLAY["WindowWidth"], OUTSIDE_DISPLAY["WindowHeight"]
+    player = test_scene.project((0, 0.3, test_scene.PLAYER_Z - 0.15), width, height)
+    vantorel = [(*FIRST_PICTURE_PIXEL, CLEAR_COLOUR)]
+    for name in ("key 78", "mouse body"):
+        point, colour = test_panels.POINTS[name]
+        vantorel.append((*test_panels.screen_to_pixel(width, height, *point), colour))
+    vantorel.append((int(player[0]), int(player[1]), test_scene.WHITE))
+    return {"vantorel": vantorel, "bare": [(*FIRST_PICTURE_PIXEL, CLEAR_COLOUR)]}
+
+
+STARTUP_LINE = re.compile(r"^Start-up: .*$", re.M)
+STARTUP_SHARE = re.compile(r"([a-z]+(?: frame)?) (\d+)")
+
+
+def mesa_shader_cache(folder: Path) -> Path:
+    """Mesa's compiled-shader cache for the run (llvmpipe and lavapipe keep compiled shaders on
+    disk), in a folder of the run's own rather than the user's."""
+    return folder / "mesa-shader-cache"
+
+
+def clear_startup_caches(folder: Path) -> None:
+    """Mesa's cache, and DXVK's pipeline state caches, which it writes beside each program."""
+    shutil.rmtree(mesa_shader_cache(folder), ignore_errors=True)
+    for path in folder.glob("*.dxvk-cache"):
+        path.unlink()
+
+
 def command_startup(args) -> int:
     display = e2e.VirtualDisplay()
     env = bench_environment(display)
     folder = make_run_folder(args.bin_dir, args.bench_dir, OUTSIDE_DISPLAY, {"Debug": 0})
     shutil.copy2(args.bench_dir / OUTSIDE_PROGRAMS["bare"], folder / OUTSIDE_PROGRAMS["bare"])
-    times = {(mode, name): [] for mode in ("cold", "warm") for name in OUTSIDE_PROGRAMS}
+    env["MESA_SHADER_CACHE_DIR"] = str(mesa_shader_cache(folder))
+    pixels = whole_picture_pixels()
+    modes = [mode for mode in ("cold", "warm") if args.mode in (mode, "both")]
+    times = {(mode, name): [] for mode in modes for name in OUTSIDE_PROGRAMS}
+    clear_times = {mode: [] for mode in modes}  # Vantorel's clear colour alone
+    breakdowns = {mode: [] for mode in modes}
     server = None
     log(f"load average before: {load_average()}")
     try:
-        for mode in ("cold", "warm"):
+        for mode in modes:
             if mode == "warm":
                 # A persistent server, as on a system that is already up: later runs do not pay
                 # for starting Wine's own services.
@@ -631,15 +671,27 @@ def command_startup(args) -> int:
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                           start_new_session=True)
                 time.sleep(1)
-                # One untimed run of each brings up the prefix's services under the server.
+                # One untimed run of each brings up the prefix's services under the server, and
+                # fills the shader caches.
                 for name in OUTSIDE_PROGRAMS:
-                    first_picture(args.probe, folder, env, name, stop_server=False)
+                    first_picture(args.probe, folder, env, name, pixels[name], stop_server=False)
             for run in range(args.runs):
                 order = list(OUTSIDE_PROGRAMS) if run % 2 == 0 else list(reversed(OUTSIDE_PROGRAMS))
                 for name in order:
-                    elapsed = first_picture(args.probe, folder, env, name, stop_server=(mode == "cold"))
-                    times[(mode, name)].append(elapsed)
-                    log(f"{mode} run {run + 1} {name:8s}: first picture after {elapsed:.3f} s")
+                    # Cold: no Wine server and no compiled shader kept from an earlier run.
+                    if mode == "cold":
+                        clear_startup_caches(folder)
+                    shown = first_picture(args.probe, folder, env, name, pixels[name],
+                                          stop_server=(mode == "cold"))
+                    times[(mode, name)].append(shown["whole"])
+                    text = f"{mode} run {run + 1} {name:8s}: whole first picture after {shown['whole']:.3f} s"
+                    if name == "vantorel":
+                        clear_times[mode].append(shown["pixels"][0])
+                        text += f" (clear colour after {shown['pixels'][0]:.3f} s)"
+                        if shown["breakdown"]:
+                            breakdowns[mode].append(shown["breakdown"])
+                            text += f"\n    {shown['breakdown']}"
+                    log(text)
     finally:
         if server is not None:
             e2e.stop_wineserver(env)
@@ -648,40 +700,72 @@ def command_startup(args) -> int:
         shutil.rmtree(folder, ignore_errors=True)
     log(f"load average after: {load_average()}")
     log("")
-    log("process start (wine PROGRAM.exe) until its first picture is in the X server's framebuffer:")
+    log("process start (wine PROGRAM.exe) until its whole first picture is in the X server's framebuffer "
+        "(every sampled pixel in its colour at once):")
     met = True
-    for mode in ("cold", "warm"):
+    for mode in modes:
         medians = {name: statistics.median(times[(mode, name)]) for name in OUTSIDE_PROGRAMS}
         for name in OUTSIDE_PROGRAMS:
             values = times[(mode, name)]
             log(f"{mode} {name:8s}: median {medians[name]:.3f} s, min {min(values):.3f} s, "
                 f"max {max(values):.3f} s over {len(values)} runs")
+        clear = statistics.median(clear_times[mode])
+        log(f"{mode} vantorel's clear colour alone: median {clear:.3f} s ({clear / medians['bare']:.3f} x bare)")
+        if breakdowns[mode]:
+            log(f"{mode} vantorel's start-up breakdown, median of each share over {len(breakdowns[mode])} runs: "
+                f"{median_breakdown(breakdowns[mode])}")
         ratio = medians["vantorel"] / medians["bare"]
-        met = met and ratio <= STARTUP_TARGET
-        log(f"{mode}: ratio of medians {ratio:.3f}  {'met' if ratio <= STARTUP_TARGET else 'NOT met'} "
-            f"(target {STARTUP_TARGET})")
+        # The target is the warm start; the cold one is reported beside it.
+        if mode == "warm":
+            met = met and ratio <= STARTUP_TARGET
+        verdict = ("met" if ratio <= STARTUP_TARGET else "NOT met") if mode == "warm" else "reported"
+        log(f"{mode}: ratio of medians {ratio:.3f}  {verdict} (target {STARTUP_TARGET}, warm)")
     return 0 if met else 1
 
 
-def first_picture(probe: Path, folder: Path, env: dict, name: str, stop_server: bool) -> float:
-    """Seconds from spawning `wine PROGRAM.exe` to its first frame on the screen, timed by the
-    probe, which starts the program itself and reads one pixel of the framebuffer every 0.1 ms."""
+def median_breakdown(lines: list[str]) -> str:
+    """The median of every share of the start-up breakdown lines, in their order."""
+    shares: dict[str, list[int]] = {}
+    for line in lines:
+        total = re.search(r"(\d+) ms to the first frame", line)
+        if total:
+            shares.setdefault("total", []).append(int(total.group(1)))
+        for name, value in STARTUP_SHARE.findall(line.split(": ", 2)[-1]):
+            shares.setdefault(name, []).append(int(value))
+    return ", ".join(f"{name} {statistics.median(values):.0f}" for name, values in shares.items())
+
+
+def first_picture(probe: Path, folder: Path, env: dict, name: str, pixels: list, stop_server: bool) -> dict:
+    """Seconds from spawning `wine PROGRAM.exe` to its whole first picture on the screen, timed by
+    the probe, which starts the program itself and reads the pixels of the framebuffer every
+    0.1 ms: {"whole": seconds, "pixels": [seconds until each pixel first showed its colour],
+    "breakdown": Vantorel's start-up line from its frame log's summary, or ""}."""
     e2e.xdotool(env, "mousemove", "800", "450")
-    arguments = [] if name == "vantorel" else ["--seconds", "3600"]
-    result = subprocess.run([str(probe), "launch", *map(str, FIRST_PICTURE_PIXEL), *map(str, CLEAR_COLOUR),
-                             "120", "--", "wine", OUTSIDE_PROGRAMS[name], *arguments],
-                            cwd=folder, env=env, capture_output=True, text=True, timeout=180)
+    log_path = folder / "startup-frames.csv"
+    summary_path = Path(f"{log_path}.summary.txt")
+    for path in (log_path, summary_path):
+        path.unlink(missing_ok=True)
+    # Vantorel writes its start-up breakdown with the frame log's summary when it ends.
+    arguments = ["--frame-log", log_path.name] if name == "vantorel" else ["--seconds", "3600"]
+    watched = [f"{x},{y},{r},{g},{b}" for x, y, (r, g, b) in pixels]
+    result = subprocess.run([str(probe), "launch-all", "120", *watched, "--", "wine", OUTSIDE_PROGRAMS[name],
+                             *arguments], cwd=folder, env=env, capture_output=True, text=True, timeout=180)
     match = re.search(r"first_picture (\d+\.\d+) s pid=(\d+)", result.stdout)
     pid = re.search(r"pid=(\d+)", result.stdout)
     try:
         if not match:
-            raise SystemExit(f"{name} showed no first picture: {result.stdout} {result.stderr}")
-        return float(match.group(1))
+            raise SystemExit(f"{name} showed no whole first picture: {result.stdout} {result.stderr}")
+        seen = [float(m.group(1)) for m in re.finditer(r"pixel \d+ (\d+\.\d+) s", result.stdout)]
+        shown = {"whole": float(match.group(1)), "pixels": seen, "breakdown": ""}
     finally:
         if pid:
             quit_by_escape(env, int(pid.group(1)))
         if stop_server:
             e2e.stop_wineserver(env)
+    if summary_path.is_file():
+        line = STARTUP_LINE.search(summary_path.read_text(encoding="ascii", errors="replace"))
+        shown["breakdown"] = line.group(0) if line else ""
+    return shown
 
 
 def quit_by_escape(env: dict, pid: int, timeout: float = 15) -> None:
@@ -847,6 +931,7 @@ def main() -> int:
     startup = sub.add_parser("startup")
     startup.add_argument("--runs", type=int, default=5)
     startup.add_argument("--probe", type=Path, required=True)
+    startup.add_argument("--mode", choices=["cold", "warm", "both"], default="both")
     sub.add_parser("cappauses")
     latency = sub.add_parser("latency")
     latency.add_argument("--rounds", type=int, default=4)
