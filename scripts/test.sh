@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: native unit tests, Windows tests under Wine, end-to-end
-# tests, the Windows tests again on the Clang build, and clang-tidy. Prints how long each step took.
+# Checks the layout of every C++ source (scripts/format.sh --check), then builds everything and
+# runs every test: native unit tests, Windows tests under Wine, end-to-end tests, the Windows
+# tests again on the Clang build, and clang-tidy. Prints how long each step took.
 #
 # The compile steps run one after another, each with as many compilers as cores: more compilers
 # than cores, whether from Ninja's default (two more) or from two builds at once, cost more
