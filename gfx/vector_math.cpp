@@ -60,23 +60,25 @@ void ScalarSinCos(float* sine, float* cosine, float angle)
         sign = +1.0f;
     }
 
+    // Both polynomials in t = y^2 by Horner's scheme, one step a line: each step is one multiply
+    // and one add, in the order the results are defined in.
     const float t = y * y;
     if (sine) {
-        *sine = (((((-2.3889859e-08f * t + 2.7525562e-06f) * t - 0.00019840874f) * t +
-                   0.0083333310f) *
-                      t -
-                  0.16666667f) *
-                     t +
-                 1.0f) *
-                y;
+        float s = -2.3889859e-08f;
+        s = s * t + 2.7525562e-06f;
+        s = s * t - 0.00019840874f;
+        s = s * t + 0.0083333310f;
+        s = s * t - 0.16666667f;
+        s = s * t + 1.0f;
+        *sine = s * y;
     }
     if (cosine) {
-        const float p = ((((-2.6051615e-07f * t + 2.4760495e-05f) * t - 0.0013888378f) * t +
-                          0.041666638f) *
-                             t -
-                         0.5f) *
-                            t +
-                        1.0f;
+        float p = -2.6051615e-07f;
+        p = p * t + 2.4760495e-05f;
+        p = p * t - 0.0013888378f;
+        p = p * t + 0.041666638f;
+        p = p * t - 0.5f;
+        p = p * t + 1.0f;
         *cosine = sign * p;
     }
 }

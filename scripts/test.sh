@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: native unit tests, Windows tests under Wine, end-to-end
-# tests, the Windows tests again on the Clang build, and clang-tidy. Prints how long each step took.
+# Checks the layout of every C++ source (scripts/format.sh --check), then builds everything and
+# runs every test: native unit tests, Windows tests under Wine, end-to-end tests, the Windows
+# tests again on the Clang build, and clang-tidy. Prints how long each step took.
 #
 # The compile steps run one after another, each with as many compilers as cores: more compilers
 # than cores, whether from Ninja's default (two more) or from two builds at once, cost more
@@ -30,7 +31,7 @@ end_beside() {
   local pid
   for pid in "${beside_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
 }
-trap end_beside EXIT
+trap 'end_beside; remove_small_disks' EXIT
 beside() {
   local name=$1
   shift
@@ -72,6 +73,36 @@ show_skips() {
   ' "$log"
 }
 
+# provide_small_disks: the full-disk tests of the frame log (tests/e2e/test_frame_log.py) need a
+# file system of 16 KB, and mounting one needs a right the tests themselves may lack: mounted here
+# when this script may (run as root, or with sudo that asks no password), one per full-disk test,
+# and handed to them as VANTOREL_SMALL_DISKS. Without them those tests mount their own or skip,
+# and a skip is printed below with its reason.
+small_disks=$PWD/build/small-disks
+provide_small_disks() {
+  local as_root=() disk
+  if ((EUID != 0)); then
+    sudo -n true 2>/dev/null || return 0
+    as_root=(sudo -n)
+  fi
+  mkdir -p "$small_disks"
+  rm -rf "$small_disks"/*.claimed
+  for disk in "$small_disks"/16k-{1,2}; do
+    mkdir -p "$disk"
+    if mountpoint -q "$disk"; then "${as_root[@]}" umount "$disk"; fi
+    "${as_root[@]}" mount -t tmpfs -o size=16k,mode=1777 tmpfs "$disk" || return 0
+  done
+  export VANTOREL_SMALL_DISKS=$small_disks
+}
+remove_small_disks() {
+  local disk
+  for disk in "$small_disks"/16k-*; do
+    if mountpoint -q "$disk" 2>/dev/null; then
+      if ((EUID == 0)); then umount "$disk"; else sudo -n umount "$disk"; fi || true
+    fi
+  done
+}
+
 step scripts/install-deps.sh
 # Every C++ source laid out as .clang-format says (scripts/format.sh formats them).
 step scripts/format.sh --check
@@ -94,6 +125,7 @@ done_beside wine-prefix
 # of its time waiting on the program's clock and on Wine, and one more test fills those waits.
 # Nothing runs beside them: the programs under test draw as fast as they can, so any other work
 # there (clang-tidy even at idle priority) slows them, and the tests wait on their frames.
+provide_small_disks
 step ctest --preset windows -j $((jobs + 1))
 show_skips build/windows
 

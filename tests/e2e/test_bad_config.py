@@ -4,8 +4,9 @@ message boxes, and in both cases leaves with exit code 0 and without a crash.
 
 The outcomes are those observed under Wine on a 1920 x 1080 virtual display (docs/bad-input.md
 keeps the table). Where the outcome depends on what the platform makes of an absurd window or
-back-buffer size (negative or huge), the test also accepts the device stage's refusal, which is
-what a stricter Direct3D gives; a crash, a hang or an unexpected box fails every case.
+back-buffer size (negative or huge), Wine's own Direct3D runs with the client sizes recorded
+there, and only another Direct3D (DXVK) may refuse it at the device stage instead; a crash, a hang
+or an unexpected box fails every case.
 
 A crash of the program shows as an exit code other than 0 (Wine passes on the low bits of the
 exception code), as a program that ends before its main loop or its boxes, or as a hang: every
@@ -21,7 +22,7 @@ import unittest
 from dataclasses import dataclass
 
 from vantorel_e2e import (MAIN_WINDOW_TITLE, VantorelTestCase, capture_screen, first_window,
-                          run_tool, scaled, search_windows, wait_until, window_geometry,
+                          on_dxvk, run_tool, scaled, search_windows, wait_until, window_geometry,
                           WINDOW_TIMEOUT)
 
 DEBUG_ON = {"Debug": 1}
@@ -84,9 +85,10 @@ HELD_BLUE = (0, 0, 255)
 class Runs:
     """Reaches the main loop. client: the window's client rectangle (x, y, width, height), or
     outer: the whole windowed-style window; position: only the client's top-left corner (the size
-    is the platform's choice). console: whether the debug console is on. may_refuse: the device
-    stage's two boxes are accepted instead (absurd sizes a stricter Direct3D refuses). frames: the
-    window shows presented frames (not asked of windows whose back buffer Wine cannot draw)."""
+    is the platform's choice). console: whether the debug console is on. may_refuse: on a Direct3D
+    other than Wine's own, the device stage's two boxes are accepted instead (absurd sizes that
+    Wine accepts and a stricter Direct3D may refuse). frames: the window shows presented frames
+    (not asked of windows whose back buffer Wine cannot draw)."""
     client: tuple = None
     outer: tuple = None
     position: tuple = None
@@ -120,17 +122,20 @@ SIZE_CASES = [
      Refused(DEPTH_TEXTURE_REFUSED)),
     ("zero height", {"display": {"WindowWidth": 640, "WindowHeight": 0}, "game": DEBUG_ON},
      Refused(DEPTH_TEXTURE_REFUSED)),
+    # The platform's smallest window, as for a zero size, but Wine accepts the back buffer and
+    # depth buffer of 4294967196 x 4294967246 (and draws nothing into them).
     ("negative size", {"display": {"WindowWidth": -100, "WindowHeight": -50}, "game": DEBUG_ON},
-     Runs(position=(3, 22), may_refuse=True)),
+     Runs(client=(3, 22, 106, 2), may_refuse=True)),
     ("negative size, borderless",
      {"display": {"WindowWidth": -100, "WindowHeight": -50, "WindowX": 10, "WindowY": 20,
                   "Borderless": 1}, "game": DEBUG_ON},
-     Runs(position=(10, 20), may_refuse=True)),
+     Runs(client=(10, 20, 1, 1), may_refuse=True)),
     ("one pixel, borderless",
      {"display": {"WindowWidth": 1, "WindowHeight": 1, "Borderless": 1}, "game": DEBUG_ON},
      Runs(client=(0, 0, 1, 1))),
+    # The platform limits the window to the screen plus its frame (outer 1932 x 1092).
     ("huge size", {"display": {"WindowWidth": 100000, "WindowHeight": 100000}, "game": DEBUG_ON},
-     Runs(position=(3, 22), may_refuse=True)),
+     Runs(client=(3, 22, 1926, 1067), may_refuse=True)),
 ]
 PLACE_CASES = [
     ("negative position", {"display": {"WindowX": -300, "WindowY": -200}, "game": DEBUG_ON},
@@ -171,7 +176,7 @@ class BadConfigurationTest(VantorelTestCase):
             with self.subTest(name):
                 program = self.start_program(config=config, message_boxes=True)
                 outcome = self.wait_for_outcome(program)
-                if outcome == "refused" and isinstance(expected, Runs) and expected.may_refuse:
+                if outcome == "refused" and isinstance(expected, Runs) and expected.may_refuse and on_dxvk():
                     expected = Refused(DEVICE_STEP_REFUSED, console=expected.console)
                 if isinstance(expected, Runs):
                     self.assertEqual(outcome, "runs", program.diagnostics())

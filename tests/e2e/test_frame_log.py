@@ -375,8 +375,21 @@ class MinimisedStartTest(VantorelTestCase):
 
 
 def mount_small_disk(test, kilobytes):
-    """A tmpfs of the given size, unmounted and removed when the test ends; the test is skipped
-    where mounting is not allowed (it needs CAP_SYS_ADMIN)."""
+    """A tmpfs of the given size for the test's time: one that scripts/test.sh mounted beforehand
+    (VANTOREL_SMALL_DISKS names a folder of empty ones, <size>k-<n>; a test claims one and empties
+    it when it ends), or else one mounted here, unmounted and removed when the test ends. The test
+    is skipped where neither is possible (mounting needs CAP_SYS_ADMIN)."""
+    prepared = os.environ.get("VANTOREL_SMALL_DISKS")
+    for disk in sorted(Path(prepared).glob(f"{kilobytes}k-*")) if prepared else []:
+        if not os.path.ismount(disk):
+            continue
+        try:
+            disk.with_name(disk.name + ".claimed").mkdir()
+        except FileExistsError:
+            continue
+        test.addCleanup(disk.with_name(disk.name + ".claimed").rmdir)
+        test.addCleanup(lambda: [entry.unlink() for entry in disk.iterdir()])
+        return disk
     folder = Path(tempfile.mkdtemp(prefix="vantorel-small-disk-"))
     test.addCleanup(os.rmdir, folder)
     result = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={kilobytes}k", "tmpfs", str(folder)],

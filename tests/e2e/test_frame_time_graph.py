@@ -232,12 +232,13 @@ class FrameTimeGraphTest(VantorelTestCase):
             time.sleep(STALL_SECONDS)
         finally:
             os.kill(pid, signal.SIGCONT)
+        resumed = time.monotonic()
         # Soon after: the stalled frame near the right edge. A second later: further left.
         time.sleep(0.3)
-        after, _ = capture_window_timed(self.env, window)
+        after, after_taken = capture_window_timed(self.env, window)
         save_png(after, self.artifacts / "after-stall.png")
         time.sleep(1.0)
-        later, _ = capture_window_timed(self.env, window)
+        later, later_taken = capture_window_timed(self.env, window)
         save_png(later, self.artifacts / "later.png")
         self.assertEqual(self.quit_with_escape(window), 0)
 
@@ -272,8 +273,19 @@ class FrameTimeGraphTest(VantorelTestCase):
             if frame_ms[stall - 1] < SCALE_MS - 5:
                 rising = pixels_in(image, (x - 3, graph.top + 2, 5, 20), lambda c: color_near(c, LINE, 8))
                 self.assertTrue(rising, f"the line rising to the stall at x {x} {name}")
-        # Newer frames came in on the right, so the stalled one moved to the left.
-        self.assertGreater(shown[1], shown[0])
+        # Newer frames came in on the right, so the stalled one moved to the left: by as many
+        # frames as the program presented between the two screenshots. The log's clock is placed
+        # on this one by the stalled frame, which ended as the process went on.
+        def presented_by(moment):
+            log_time = float(rows[stall]["time_s"]) + (moment - resumed)
+            return sum(1 for row in rows if float(row["time_s"]) <= log_time)
+
+        presented = presented_by(later_taken) - presented_by(after_taken)
+        moved = shown[1] - shown[0]
+        print(f"the marker moved by {moved} frames; the log presented {presented} between the screenshots")
+        self.assertGreater(moved, 0)
+        self.assertAlmostEqual(moved, presented, delta=3 + 0.15 * presented,
+                               msg="the marker moved by another number of frames than the log presented")
 
 
 def marker_match(predicted, observed):

@@ -1,7 +1,8 @@
 """End-to-end tests of walking and of the follow camera, driven through the real Vantorel.exe under
 Wine with xdotool: the movement keys walk the player (the camera follows), sprinting is twice as
-fast, mouse motion turns the view but not the panels, strafing moves it sideways, the wheel zooms
-in, and holding the middle button turns the view towards the origin.
+fast, mouse motion to the left turns the view to the left but leaves the panels as they are,
+strafing moves the view sideways, the wheel zooms in, and holding the middle button turns the view
+towards the origin.
 
 Distances are read from the picture: while the view looks straight along +z (the start-up
 orbit), the far ground line (z = 2) is drawn at a height below the horizon that gives its distance
@@ -180,23 +181,38 @@ class GameplayTest(VantorelTestCase):
         self.assertAlmostEqual(box_x, WIDTH / 2, delta=4, msg="the turning box is not straight ahead")
 
         # Motion turns the orbit, so the ground grid and the post (nothing else black) move in
-        # the picture, while the panels do not change. The camera takes the latest motion record
-        # of a frame, so the pointer moves in several steps, apart in time. The steps are
-        # relative and leftward: with the cursor hidden and clipped, Wine parks the pointer at
-        # the screen's centre pulled into the clip rectangle, its right edge here. How far the
-        # view turns depends on the frame times (the turn factor follows dt), and Wine adds a
-        # record of its own for the parked pointer, so only the fact of the turn is checked.
+        # the picture, while the panels do not change. With the cursor hidden and clipped, Wine
+        # parks the pointer at the screen's centre pulled into the clip rectangle, its right edge
+        # here, on the first motion it sees: that jump, right and down, reaches the program as
+        # motion too and turns the view by an amount of its own. So a first small move lets Wine
+        # park the pointer, and the picture is let settle; then the deliberate motion follows,
+        # relative and leftward (the pointer stands at the right edge). The camera takes the
+        # latest motion record of a frame, so the pointer moves in several steps, apart in time.
+        # How far the view turns depends on the frame times (the turn factor follows dt), so its
+        # size is not checked, only that it happened and which way: motion to the left raises
+        # the orbit's yaw, which swings the eye to +x and the view to -x, so the scene ahead moves
+        # right in the picture. Settled on the grid, not on the turning box: after an arbitrary
+        # turn the box may stand anywhere, partly in view, and its outline changes as it spins.
+        def grid_settled(image):
+            return len(self.scene_black_pixels(image)) / 100
+
+        self.move_pointer_by(-1, 0)
+        parked, _ = self.still_picture(window, grid_settled, "pointer-parked", GRID_COUNT_TOLERANCE)
         for _ in range(6):
             self.move_pointer_by(-30, 0)
             time.sleep(0.3)
-        # Settle on the grid, not on the turning box: after an arbitrary turn the box may stand
-        # anywhere, partly in view, and its outline changes as it spins.
-        turned, _ = self.still_picture(window, lambda image: len(self.scene_black_pixels(image)) / 100,
-                                       "turned", GRID_COUNT_TOLERANCE)
-        grid_before, grid_after = self.scene_black_pixels(before), self.scene_black_pixels(turned)
+        turned, _ = self.still_picture(window, grid_settled, "turned", GRID_COUNT_TOLERANCE)
+
+        grid_before, grid_parked, grid_after = (self.scene_black_pixels(image) for image in (before, parked, turned))
         self.assertGreater(len(grid_before), 200, "the start-up view shows no ground grid")
-        kept = len(grid_before & grid_after) / len(grid_before)
+        self.assertGreater(len(grid_parked), 200, "no ground grid in view once the pointer was parked")
+        kept = len(grid_parked & grid_after) / len(grid_parked)
         self.assertLess(kept, 0.5, f"mouse motion did not turn the view ({kept:.0%} of the grid kept)")
+        mean_parked, mean_after = (sum(x for x, _ in grid) / len(grid) for grid in (grid_parked, grid_after))
+        print(f"\nthe grid's mean column {mean_parked:.1f} before the motion to the left, {mean_after:.1f} after it "
+              f"({kept:.0%} of its pixels kept)")
+        self.assertGreater(mean_after, mean_parked + 10,
+                           "motion to the left did not turn the view to the left (the grid did not move right)")
         panels_before, panels_after = self.visible_panels(before), self.visible_panels(turned)
         self.assertGreater(len(panels_before), 20)
         self.assertEqual(panels_after, panels_before, "the panels changed with the view")

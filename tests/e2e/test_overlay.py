@@ -1,13 +1,16 @@
 """End-to-end tests of the performance overlay and of the console's frame-rate line, run against the
-real Vantorel.exe under Wine: the line carries the CPU usage, the overlay's text, bars, graph and
-outlines stand in the bottom-right corner in their colours, and the frames drawn after the text
-still show the scene and the panels as they should.
+real Vantorel.exe under Wine: the line carries the process's share of the machine, as /proc sees
+it from outside; the overlay's text, bars, graph and outlines stand in the bottom-right corner in
+their colours, and the frames drawn after the text still show the scene and the panels as they
+should.
 
 The window is borderless, 800 x 600 at (0, 0), so window pixels are back-buffer pixels; text
 positions are given from the window's top-left corner, shapes in screen space.
 """
 
+import os
 import re
+import statistics
 import time
 import unittest
 
@@ -34,6 +37,14 @@ FRAMED_AREAS = [("frame-rate bar", 174, 10), ("CPU graph", 98, 54), ("CPU bar", 
 
 # "%f FPS (%d) %d": frame rate, frames in the current second, CPU usage.
 FRAME_RATE_TEXT = re.compile(r"(-?\d+\.\d{6}) FPS \((\d+)\) (-?\d+)")
+MEASURING_PERIOD = 0.2  # the program's CPU monitor measures at most this often
+
+
+# How far, in percentage points, the console's mean usage over a second may lie from the share
+# measured from outside over the same stretch: a few points plus a share of it. Seen here at load
+# averages of 3 to 4: within 2 points at shares of 16 to 35 %.
+def usage_tolerance(share):
+    return 4 + 0.15 * share
 
 
 def ink(color):
@@ -48,22 +59,51 @@ def window_pixel(x, y):
 
 class OverlayTest(VantorelTestCase):
 
-    def test_console_frame_rate_line_carries_the_cpu_usage(self):
+    def test_console_frame_rate_line_carries_the_process_share_of_the_machine(self):
         self.move_pointer(W // 2, H // 2)
         program = self.start_program(config={**BORDERLESS_800_600, "game": {"Debug": 1}})
         self.find_main_window()
         program.wait_for_console(FRAME_RATE_TEXT)
+        pid = wait_until(program.windows_process_id, scaled(10), "the program's own process")
 
-        # The program keeps a core busy, so its measured share soon rises above 0; every text
-        # carries a usage within 0..100.
-        def usages():
-            return [int(m.group(3)) for m in FRAME_RATE_TEXT.finditer(program.console_stream)]
+        # The program keeps a core busy, so its measured share soon rises above 0.
+        def usages(text):
+            return [int(m.group(3)) for m in FRAME_RATE_TEXT.finditer(text)]
 
-        wait_until(lambda: any(u > 0 for u in usages()), scaled(30), "a CPU usage above 0 on the console")
-        seen = usages()
-        self.assertTrue(all(0 <= u <= 100 for u in seen), seen)
-        line = program.console_lines()[-1]
-        self.assertRegex(line, rf"^{FRAME_RATE_TEXT.pattern}$", "the frame-rate line as it stands")
+        wait_until(lambda: any(u > 0 for u in usages(program.console_stream)), scaled(30),
+                   "a CPU usage above 0 on the console")
+
+        # The figure is the process's share of all processors together. Over the same seconds,
+        # the process's own processor time from outside (/proc, every thread of the Wine process,
+        # which is the Windows process) divided by the time that passed on all the machine's
+        # cores must say the same: readers swapped (100, the clamp of the machine's time over the
+        # process's) or a share of one core (twice the figure on two cores) do not. (The main
+        # thread's time in place of the process's would pass here, where the tests keep Wine's
+        # and llvmpipe's work on that thread; the Windows test of the readers catches it.) The
+        # program measures every 200 ms and prints its last measurement every 50 ms: the texts
+        # printed over a second carry the measurements of that second and of up to 200 ms before
+        # it, the stretch measured from outside.
+        cores = os.cpu_count()
+        seconds = []
+        for _ in range(3):
+            cpu_before, before = program.cpu_seconds(pid), time.monotonic()
+            time.sleep(MEASURING_PERIOD)
+            start = len(program.console_stream)
+            time.sleep(1.0)
+            cpu_after, after = program.cpu_seconds(pid), time.monotonic()
+            # The first and last texts of the stretch may be cut.
+            shown = usages(program.console_stream[start:])[1:-1]
+            self.assertGreater(len(shown), 5, "too few frame-rate texts in a second")
+            outside = 100 * (cpu_after - cpu_before) / ((after - before) * cores)
+            seconds.append((statistics.mean(shown), outside))
+        print(f"\nconsole's mean usage against the share seen from outside, per second: {seconds}")
+        for shown, outside in seconds:
+            self.assertAlmostEqual(shown, outside, delta=usage_tolerance(outside), msg=f"per second: {seconds}")
+
+        # Each rewrite blanks the line before its new text, and a reading can fall between the
+        # two: the screen is read again until its last line shows a whole text.
+        wait_until(lambda: re.fullmatch(FRAME_RATE_TEXT, program.console_lines()[-1]), scaled(5),
+                   "the frame-rate line as it stands (the console is kept with the test's artifacts)")
 
     def test_overlay_in_the_bottom_right_corner_and_frames_after_text_still_right(self):
         self.move_pointer(W // 2, H // 2)

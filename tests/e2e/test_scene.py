@@ -7,7 +7,9 @@ turns the camera, and a pointer outside the window is moved in when the program 
 cursor, which Wine reports as motion too.
 """
 
+import csv
 import math
+import shutil
 import time
 import unittest
 
@@ -123,23 +125,42 @@ def fit_spin(samples, accepted=(SPIN_RATE * 0.8, SPIN_RATE * 1.2)):
 # Longest time one silhouette may stay on screen for the screenshots to time the turn: the box
 # turns 27 degrees in this time, which always changes its silhouette by a pixel or more.
 STALE_LIMIT = 0.3
+# The longest time without a presented frame that still counts as drawing steadily: half the time
+# one silhouette may stay on screen.
+STEADY_GAP = STALE_LIMIT / 2
 
 
 def longest_unchanged(samples):
-    """Longest time, in seconds, over which consecutive samples showed the same silhouette."""
-    longest, run_start = 0.0, samples[0]
+    """The longest stretch over which consecutive samples showed the same silhouette: (seconds,
+    the time of its first sample, the time of its last)."""
+    longest, run_start = (0.0, samples[0][0], samples[0][0]), samples[0]
     for sample in samples[1:]:
         if sample[1:] != run_start[1:]:
             run_start = sample
-        longest = max(longest, sample[0] - run_start[0])
+        if sample[0] - run_start[0] > longest[0]:
+            longest = (sample[0] - run_start[0], run_start[0], sample[0])
     return longest
+
+
+def presented_times(path):
+    """The end of each presented frame's Present, in seconds of the program's clock (the frame
+    log's time_s), oldest first."""
+    with path.open(newline="") as file:
+        return [float(row["time_s"]) for row in csv.DictReader(file)]
+
+
+def longest_gap(frame_ends, start, end):
+    """The longest time within start..end (the same clock) in which no frame was presented."""
+    inside = [t for t in frame_ends if start < t < end]
+    moments = [start] + inside + [end]
+    return max(b - a for a, b in zip(moments, moments[1:]))
 
 
 class SceneTest(VantorelTestCase):
 
-    def start_scene(self):
+    def start_scene(self, args=()):
         self.move_pointer(WIDTH // 2, HEIGHT // 2)
-        self.start_program(config=BORDERLESS_800_600)
+        self.start_program(config=BORDERLESS_800_600, args=args)
         window = self.find_main_window()
         self.assertEqual((window.x, window.y, window.width, window.height), (0, 0, WIDTH, HEIGHT))
         wait_for_first_frame(self, window)
@@ -203,7 +224,9 @@ class SceneTest(VantorelTestCase):
                 self.assertTrue(near, f"no black pixel near the grid corner at ({x:.1f}, {y:.1f})")
 
     def test_turning_box_turns_a_quarter_turn_per_second(self):
-        window = self.start_scene()
+        # The frame log tells afterwards whether the program drew steadily while the display
+        # showed one picture.
+        window = self.start_scene(args=["--frame-log", "frames.csv"])
         # Screenshots of the window at uneven intervals (each takes about 0.1 s here, plus a pause
         # from a fixed uneven sequence) for at least five seconds: the silhouette repeats every
         # quarter turn and looks the same turned either way, so evenly spaced samples would fit
@@ -230,10 +253,16 @@ class SceneTest(VantorelTestCase):
 
         # The rate needs a picture that keeps up with the program. On a machine this busy the
         # virtual display can show one picture for most of a second while the program draws on;
-        # such screenshots carry no timing, so the rate is then left unmeasured.
-        stale = longest_unchanged(samples)
+        # such screenshots carry no timing, so the rate is then left unmeasured. But only when the
+        # program did draw on: its frame log must show frames all through that stretch. A program
+        # that stopped presenting there fails.
+        stale, stale_from, stale_to = longest_unchanged(samples)
         if stale > STALE_LIMIT:
-            self.skipTest(f"the display showed one picture for {stale:.2f} s: too busy to time the turn")
+            gap = self.longest_gap_without_frames(window, stale_from, stale_to)
+            self.assertLessEqual(gap, STEADY_GAP, f"the display showed one picture for {stale:.2f} s, in which the "
+                                                  f"program presented no frame for {gap:.2f} s")
+            self.skipTest(f"the display showed one picture for {stale:.2f} s while the program presented frames "
+                          f"at most {gap:.3f} s apart: the display was too busy to time the turn")
         rate, phase, error, error_outside = fit_spin(samples)
         detail = (f"best fit {rate:.2f} rad/s, mean error {error:.2f} px (best rate outside "
                   f"0.8 to 1.2 quarter turns per second: {error_outside:.2f} px), samples {samples}")
@@ -241,6 +270,22 @@ class SceneTest(VantorelTestCase):
         self.assertGreater(error_outside, error * 1.5 + 0.3, "the samples fit other rates as well: " + detail)
         self.assertGreater(rate, SPIN_RATE * 0.8, detail)
         self.assertLess(rate, SPIN_RATE * 1.2, detail)
+
+    def longest_gap_without_frames(self, window, start, end):
+        """Ends the program with Escape and returns, from its frame log, the longest time between
+        start and end (monotonic seconds of this test) in which it presented no frame. The log's
+        clock is placed on this one by its last frame, the one that took the Escape: it ended
+        a frame or less after the key's press, which xdotool sends first."""
+        self.move_pointer_into(window)
+        escape_sent = time.monotonic()
+        self.key("Escape")
+        self.assertEqual(self.program.wait_for_exit(), 0)
+        log = self.program.folder / "frames.csv"
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        shutil.copy(log, self.artifacts / "frames.csv")
+        frame_ends = presented_times(log)
+        offset = escape_sent - frame_ends[-1]
+        return longest_gap([t + offset for t in frame_ends], start, end)
 
 if __name__ == "__main__":
     unittest.main()

@@ -17,6 +17,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every field away from its default, the derived ones too.
+SettingsRecord StaleSettings()
+{
+    SettingsRecord s;
+    s.Fullscreen = true;
+    s.WindowWidth = 3;
+    s.WindowHeight = 5;
+    s.WindowX = 7;
+    s.WindowY = 9;
+    s.Borderless = true;
+    s.VSync = true;
+    s.TripleBuffering = true;
+    s.FrameTimeGraph = true;
+    s.LowLatency = false;  // on by default
+    s.MaxFrameRate = 11;
+    s.Debug = true;  // the console is never opened here, so nothing is written
+    s.Cheats = false;
+    s.Difficulty = 13;
+    s.CameraWobble = false;
+    s.mSensibility = 15.0f;
+    s.xSensibility = 17.0f;
+    s.InvertMouseXAxis = true;
+    s.InvertMouseYAxis = true;
+    s.InvertControllerXAxis = true;
+    s.InvertControllerYAxis = true;
+    s.kForward = s.kBackward = s.kLeft = s.kRight = 1;
+    s.kSprint = s.kJump = s.kAction = 2;
+    s.WindowRect = WindowRectangle{19, 21, 23, 25};
+    s.AspectRatio = 27.0f;
+    return s;
+}
+
 class LoadSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -27,11 +59,9 @@ protected:
         fs::create_directories(folder_);
         previous_ = fs::current_path();
         fs::current_path(folder_);
-        // Start from values that differ from every default, so a default can only come from reading.
-        Settings = SettingsRecord{};
-        Settings.WindowWidth = Settings.WindowHeight = 1;
-        Settings.Cheats = Settings.CameraWobble = false;
-        Settings.kForward = Settings.kAction = 0;
+        // Start from values that differ from every default, so a field can only hold its default
+        // by being read (a field the reader skips keeps its stale value).
+        Settings = StaleSettings();
     }
     void TearDown() override
     {
@@ -72,7 +102,10 @@ void ExpectDefaults(const SettingsRecord& s)
     EXPECT_TRUE(s.CameraWobble);
     EXPECT_EQ(s.mSensibility, 0.5f);
     EXPECT_EQ(s.xSensibility, 0.5f);
-    EXPECT_FALSE(s.InvertMouseXAxis || s.InvertMouseYAxis || s.InvertControllerXAxis || s.InvertControllerYAxis);
+    EXPECT_FALSE(s.InvertMouseXAxis);
+    EXPECT_FALSE(s.InvertMouseYAxis);
+    EXPECT_FALSE(s.InvertControllerXAxis);
+    EXPECT_FALSE(s.InvertControllerYAxis);
     EXPECT_EQ(s.kForward, 'W');
     EXPECT_EQ(s.kBackward, 'S');
     EXPECT_EQ(s.kLeft, 'A');
@@ -125,9 +158,10 @@ TEST_F(LoadSettingsTest, ValuesAreReadWithTheProfileRules)
     WriteConfig(
         "[DISPLAY]\n"
         "windowwidth=1024\nWindowHeight=768\nWindowX=-20\nWindowY=30\nBorderless=1\nVSync=7\nframetimegraph=2\n"
-        "lowlatency=-1\nMaxFrameRate=144\n"
+        "TripleBuffering=1\nlowlatency=0\nMaxFrameRate=144\n"
         "[game]\nDebug=yes\nCheats=0\nDifficulty=257\nCameraWobble=0\n"
-        "[controls]\nmSensibility=2,5\nxSensibility=  1.25\nInvertMouseYAxis=1\n"
+        "[controls]\nmSensibility=2,5\nxSensibility=  1.25\nInvertMouseXAxis=1\nInvertMouseYAxis=1\n"
+        "invertcontrollerxaxis=3\nInvertControllerYAxis=-2\n"
         "kForward=87\nkBackward=0x57\nkLeft=0X41\nkRight=jump\nkSprint=  0xa2\n");
     LoadSettings();
     EXPECT_EQ(Settings.WindowWidth, 1024);
@@ -137,7 +171,8 @@ TEST_F(LoadSettingsTest, ValuesAreReadWithTheProfileRules)
     EXPECT_TRUE(Settings.Borderless);
     EXPECT_TRUE(Settings.VSync);
     EXPECT_TRUE(Settings.FrameTimeGraph);  // any non-zero value is on
-    EXPECT_TRUE(Settings.LowLatency);
+    EXPECT_TRUE(Settings.TripleBuffering);
+    EXPECT_FALSE(Settings.LowLatency);  // read: its default is on
     EXPECT_EQ(Settings.MaxFrameRate, 144);
     EXPECT_FALSE(Settings.Debug);  // a word reads as 0
     EXPECT_FALSE(Settings.Cheats);
@@ -145,7 +180,10 @@ TEST_F(LoadSettingsTest, ValuesAreReadWithTheProfileRules)
     EXPECT_FALSE(Settings.CameraWobble);
     EXPECT_EQ(Settings.mSensibility, 2.0f);  // the conversion stops at the comma
     EXPECT_EQ(Settings.xSensibility, 1.25f);
+    EXPECT_TRUE(Settings.InvertMouseXAxis);
     EXPECT_TRUE(Settings.InvertMouseYAxis);
+    EXPECT_TRUE(Settings.InvertControllerXAxis);
+    EXPECT_TRUE(Settings.InvertControllerYAxis);
     EXPECT_EQ(Settings.kForward, 0x57);   // decimal 87
     EXPECT_EQ(Settings.kBackward, 0x57);  // the same key in hexadecimal
     EXPECT_EQ(Settings.kLeft, 0x41);

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,7 +124,9 @@ protected:
     }
     void SetUp() override
     {
-        if (!target || !courier || !arial) GTEST_SKIP() << "device or fonts unavailable";
+        // A failure, not a skip: the machine has the device and the fonts (the suite's set-up
+        // reported which is missing), and a skipped case would pass unseen inside its binary.
+        if (!target || !courier || !arial) GTEST_FAIL() << "device or fonts unavailable";
         target->context->OMSetRenderTargets(1, target->view.GetAddressOf(), nullptr);
         const D3D11_VIEWPORT viewport{0, 0, TargetWidth, TargetHeight, 0, 1};
         target->context->RSSetViewports(1, &viewport);
@@ -361,15 +365,56 @@ TEST_F(TextLibraryTest, ProgramFontsDrawTheOverlayTextUntilReleased)
     GraphicsDevice.context.Reset();
 }
 
-// The platform readers the font stage connects for the overlay and the CPU monitor.
+// Kernel plus user time of a reader, in 100-ns units.
+uint64_t ReadTotal(bool (*reader)(uint64_t& kernel, uint64_t& user))
+{
+    uint64_t kernel = 0, user = 0;
+    EXPECT_TRUE(reader(kernel, user));
+    return kernel + user;
+}
+
+uint64_t JoinTimes(const FILETIME& kernel, const FILETIME& user)
+{
+    const auto join = [](const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
+    return join(kernel) + join(user);
+}
+
+// The platform readers the font stage connects for the overlay and the CPU monitor. Processor
+// time burnt on a thread of its own, while this one waits, must show in the process's times (a
+// reader of the calling thread's times would miss it), and can be no more than the whole
+// machine's time over the same stretch (readers swapped would give the process the machine's).
 TEST(PerformanceSourcesTest, ReadTheProcessAndSystemFigures)
 {
     ConnectPerformanceSources();
     ASSERT_NE(CpuTimeSource.readTickCount, nullptr);
-    uint64_t kernel = 0, user = 0;
-    ASSERT_TRUE(CpuTimeSource.readSystemTimes(kernel, user));
-    EXPECT_GT(kernel + user, 0u);
-    ASSERT_TRUE(CpuTimeSource.readProcessTimes(kernel, user));
+    ASSERT_NE(CpuTimeSource.readSystemTimes, nullptr);
+    ASSERT_NE(CpuTimeSource.readProcessTimes, nullptr);
+    const uint64_t systemBefore = ReadTotal(CpuTimeSource.readSystemTimes);
+    const uint64_t processBefore = ReadTotal(CpuTimeSource.readProcessTimes);
+
+    constexpr uint64_t Burn = 1000000;  // 100 ms
+    uint64_t burnt = 0;
+    std::thread burner([&burnt] {
+        // By the thread's own clock, so that a busy machine stretches the wait, not the work; a
+        // few seconds at most, should that clock not advance.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        volatile uint64_t sink = 0;
+        while (burnt < Burn && std::chrono::steady_clock::now() < deadline) {
+            for (uint64_t i = 0; i < 100000; ++i) sink = sink + i;
+            FILETIME creation{}, exitTime{}, kernel{}, user{};
+            if (GetThreadTimes(GetCurrentThread(), &creation, &exitTime, &kernel, &user))
+                burnt = JoinTimes(kernel, user);
+        }
+    });
+    burner.join();
+
+    const uint64_t process = ReadTotal(CpuTimeSource.readProcessTimes) - processBefore;
+    const uint64_t system = ReadTotal(CpuTimeSource.readSystemTimes) - systemBefore;
+    EXPECT_GE(burnt, Burn);
+    // The times advance in steps of the system's clock tick (10 ms under Wine): most of the burn.
+    EXPECT_GE(process, Burn * 8 / 10) << "the other thread's time is missing from the process's";
+    EXPECT_LE(process, system) << "the process used more than the whole machine";
+
     uint64_t workingSet = 0;
     ASSERT_TRUE(OverlaySource.readWorkingSetSize(workingSet));
     EXPECT_GT(workingSet, 1000000u);
