@@ -8,6 +8,7 @@
 #include "base/settings.h"
 
 #include <windows.h>
+
 #include <shlwapi.h>
 
 namespace {

@@ -1,12 +1,7 @@
 // The entry point: the start-up order, the single-threaded message and frame loop, and the short
 // way down. Windows-only. Everything else is called from here, directly or through RenderScene.
-#include "timing/frame_log_win32.h"
-#include "timing/frame_pacing_win32.h"
-#include "timing/gpu_frame_timer_win32.h"
-#include "timing/loop_wait.h"
-#include "timing/run_length_win32.h"
 #include "app/fullscreen_return_wait_win32.h"
-#include "timing/startup_breakdown_win32.h"
+#include "app/load_settings_win32.h"
 #include "app/main_window_win32.h"
 #include "app/message_queue_win32.h"
 #include "app/performance_sources_win32.h"
@@ -15,8 +10,6 @@
 #include "base/error_report.h"
 #include "base/frame_clock.h"
 #include "base/high_resolution_counter_win32.h"
-#include "timing/frame_log.h"
-#include "app/load_settings_win32.h"
 #include "base/program_state.h"
 #include "base/settings.h"
 #include "game/follow_camera.h"
@@ -33,6 +26,13 @@
 #include "input/control_states.h"
 #include "input/mouse_keyboard_input.h"
 #include "input/raw_input_win32.h"
+#include "timing/frame_log.h"
+#include "timing/frame_log_win32.h"
+#include "timing/frame_pacing_win32.h"
+#include "timing/gpu_frame_timer_win32.h"
+#include "timing/loop_wait.h"
+#include "timing/run_length_win32.h"
+#include "timing/startup_breakdown_win32.h"
 
 #include <windows.h>
 

@@ -5,13 +5,14 @@
 // lives in app/ because it connects the overlay's readers as well as the monitor's clocks.
 #include "app/performance_sources_win32.h"
 
-#include "hud/performance_overlay.h"
 #include "base/cpu_usage_monitor.h"
-#include "timing/frame_time_history.h"
 #include "base/high_resolution_counter_win32.h"
 #include "base/settings.h"
+#include "hud/performance_overlay.h"
+#include "timing/frame_time_history.h"
 
 #include <windows.h>
+
 #include <psapi.h>
 
 namespace {

@@ -3,7 +3,6 @@
 // every run of draws, because the text drawing of the overlay leaves its own pipeline state bound.
 #include "app/render_scene.h"
 
-#include "hud/performance_overlay.h"
 #include "base/settings.h"
 #include "game/player_movement.h"
 #include "gfx/colors.h"
@@ -12,6 +11,7 @@
 #include "hud/controller_panel.h"
 #include "hud/keyboard_panel.h"
 #include "hud/mouse_panel.h"
+#include "hud/performance_overlay.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // The debug console: allocation, placement and the writes of progress, error and frame-rate
 // lines. Windows-only; the line texts and the line timer are portable (debug_console.cpp).
 #include "base/debug_console.h"
-#include "base/debug_console_win32.h"
 
 #include "base/cpu_usage_monitor.h"
+#include "base/debug_console_win32.h"
 #include "base/frame_clock.h"
 #include "base/program_state.h"
 #include "base/settings.h"

@@ -2,9 +2,9 @@
 // program and the system's message texts. Windows-only; the message table and the text rules are
 // portable (error_text.cpp).
 #include "base/error_report.h"
-#include "base/error_report_win32.h"
 
 #include "base/debug_console.h"
+#include "base/error_report_win32.h"
 #include "base/error_text.h"
 #include "base/main_window_handle_win32.h"
 

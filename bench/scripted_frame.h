@@ -7,11 +7,9 @@
 // Portable; the Direct3D calls, Present and the console line are not part of it.
 #pragma once
 
-#include "hud/performance_overlay.h"
 #include "app/render_scene.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
-#include "timing/frame_time_history.h"
 #include "base/settings.h"
 #include "game/follow_camera.h"
 #include "game/player_movement.h"
@@ -19,12 +17,14 @@
 #include "gfx/draw_list.h"
 #include "gfx/recording_draw_target.h"
 #include "gfx/scene_matrices.h"
+#include "hud/performance_overlay.h"
 #include "input/control_states.h"
 #include "input/controllers.h"
 #include "input/controls.h"
 #include "input/mouse_keyboard_input.h"
 #include "input/raw_input_records.h"
 #include "tests/native/input/raw_record_bytes.h"
+#include "timing/frame_time_history.h"
 
 #include <cstdint>
 #include <utility>

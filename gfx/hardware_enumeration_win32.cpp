@@ -4,12 +4,14 @@
 #include "base/debug_console.h"
 #include "base/error_report.h"
 
+#include <windows.h>
+
+#include <wrl/client.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
 #include <vector>
-#include <windows.h>
-#include <wrl/client.h>
 
 using Microsoft::WRL::ComPtr;
 

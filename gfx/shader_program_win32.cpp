@@ -7,6 +7,7 @@
 #include "gfx/graphics_device_win32.h"
 
 #include <d3dcompiler.h>
+
 #include <iterator>
 #include <string>
 

@@ -9,6 +9,7 @@
 #include "gfx/fullscreen_return.h"
 
 #include <windows.h>
+
 #include <dxgi.h>
 
 #include <cstdint>

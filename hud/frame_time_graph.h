@@ -10,9 +10,9 @@
 // draw list.
 #pragma once
 
-#include "timing/frame_time_history.h"
 #include "gfx/draw_list.h"
 #include "gfx/vector_math.h"
+#include "timing/frame_time_history.h"
 
 #include <cstddef>
 #include <cstdint>

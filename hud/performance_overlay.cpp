@@ -2,16 +2,16 @@
 // the frame's draw list.
 #include "hud/performance_overlay.h"
 
-#include "timing/frame_pacing.h"
-#include "hud/frame_time_graph.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
-#include "timing/frame_time_history.h"
 #include "base/settings.h"
 #include "gfx/colors.h"
 #include "gfx/display_info.h"
 #include "gfx/primitives.h"
 #include "gfx/scene_matrices.h"
+#include "hud/frame_time_graph.h"
+#include "timing/frame_pacing.h"
+#include "timing/frame_time_history.h"
 
 #include <cmath>
 #include <cwchar>

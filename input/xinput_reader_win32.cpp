@@ -2,6 +2,7 @@
 #include "input/controls.h"
 
 #include <windows.h>
+
 #include <xinput.h>
 
 #include <cstddef>

@@ -1,10 +1,9 @@
 // Drawing text with a font of the text library: glyph quads laid out from the atlas metrics into
 // the font's queue, then written to its dynamic vertex buffer with one map and drawn with one draw
 // and the font's own pipeline state. Windows-only.
-#include "textlib/textlib_win32.h"
-
 #include "textlib/glyph_atlas_win32.h"
 #include "textlib/glyph_vertex_win32.h"
+#include "textlib/textlib_win32.h"
 
 #include <cmath>
 #include <cstring>

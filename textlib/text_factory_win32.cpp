@@ -1,10 +1,9 @@
 // The text library's factory: compiles the library's own shaders once (D3DCompile from the source
 // below) and creates fonts: the GDI atlas, its texture, and the pipeline objects a font draws
 // with. Windows-only.
-#include "textlib/textlib_win32.h"
-
 #include "textlib/glyph_atlas_win32.h"
 #include "textlib/glyph_vertex_win32.h"
+#include "textlib/textlib_win32.h"
 
 #include <d3dcompiler.h>
 

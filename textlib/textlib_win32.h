@@ -6,13 +6,13 @@
 // The queue has a fixed size, so drawing allocates nothing. Windows-only.
 #pragma once
 
+#include "textlib/glyph_vertex_win32.h"
+
 #include <d3d11.h>
 #include <wrl/client.h>
 
 #include <cstdint>
 #include <memory>
-
-#include "textlib/glyph_vertex_win32.h"
 
 namespace textlib {
 

@@ -1,25 +1,25 @@
 // The command line and the frame log on Windows (see frame_log_win32.h).
 #include "timing/frame_log_win32.h"
 
-#include "timing/command_line.h"
 #include "base/debug_console.h"
 #include "base/error_report.h"
 #include "base/error_report_win32.h"
 #include "base/error_text.h"
+#include "base/high_resolution_counter_win32.h"
+#include "base/settings.h"
+#include "timing/command_line.h"
 #include "timing/frame_log.h"
 #include "timing/frame_pacing.h"
 #include "timing/frame_summary.h"
 #include "timing/run_length.h"
 #include "timing/run_length_win32.h"
 #include "timing/startup_breakdown_win32.h"
-#include "base/high_resolution_counter_win32.h"
-#include "base/settings.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>

@@ -1,15 +1,16 @@
 // Frame pacing on Windows (see frame_pacing_win32.h). Windows-only.
 #include "timing/frame_pacing_win32.h"
 
-#include "timing/frame_pacing.h"
 #include "base/high_resolution_counter_win32.h"
 #include "base/settings.h"
+#include "timing/frame_pacing.h"
 
 #include <windows.h>
+
 #include <d3d11.h>
 #include <dxgi.h>
-#include <wrl/client.h>
 #include <timeapi.h>
+#include <wrl/client.h>
 
 // Windows 10 1803 and later; older systems refuse the flag, and the timer then falls back.
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <d3d11.h>
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "timing/gpu_frame_timer.h"
 
 #include <windows.h>
+
 #include <d3d11.h>
 #include <wrl/client.h>
 

@@ -1,9 +1,9 @@
 // The loop's wait before a frame (see loop_wait.h). Portable.
 #include "timing/loop_wait.h"
 
+#include "base/frame_clock.h"
 #include "timing/frame_log.h"
 #include "timing/frame_time_history.h"
-#include "base/frame_clock.h"
 
 LoopWait LoopWaitAfterFrame(int64_t presentEnd, int64_t ticksPerSecond)
 {

@@ -19,6 +19,7 @@
 //
 // Prints each step as it goes, so that the last line before a crash names the step; exits 0.
 #include <windows.h>
+
 #include <d3d11.h>
 #include <dxgi.h>
 

@@ -26,9 +26,9 @@
 // The variants run in turn, twice, in alternating order; each prints its frames per second and
 // microseconds per frame. Arguments: --draws N (200), --seconds S per run (3), --warmup W (1),
 // --out PATH. Windows-only.
+#include "app/load_settings_win32.h"
 #include "app/main_window_win32.h"
 #include "base/error_report.h"
-#include "app/load_settings_win32.h"
 #include "base/settings.h"
 #include "bench/reference/frame_rate_run_win32.h"
 #include "gfx/graphics_device_win32.h"
@@ -36,6 +36,7 @@
 #include "gfx/hardware_enumeration_win32.h"
 
 #include <windows.h>
+
 #include <d3dcompiler.h>
 
 #include <cstdio>

@@ -10,12 +10,12 @@
 //             200 ms (its figures stay at 0)
 //   blending  alpha blending, for every element (translucent ones are then drawn opaque)
 // With nothing left out the frame is the program's own, run for run and draw for draw.
-#include "hud/performance_overlay.h"
 #include "app/render_scene.h"
 #include "gfx/d3d11_draw_target_win32.h"
 #include "gfx/draw_list.h"
 #include "gfx/graphics_device_win32.h"
 #include "gfx/scene_buffers_win32.h"
+#include "hud/performance_overlay.h"
 
 #include <windows.h>
 

@@ -6,6 +6,7 @@
 // handle_source says which one was used. Exit code 0 when every matching process was read, 1 when
 // none matched, 2 when one could not be read, 3 on bad usage. Windows-only.
 #include <windows.h>
+
 #include <psapi.h>
 #include <tlhelp32.h>
 

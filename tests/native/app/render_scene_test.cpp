@@ -2,8 +2,6 @@
 // shape (uploads, runs of one state, draws), the turning box, the seven ground lines, the player
 // box, the screen-space layer and the spin rule.
 #include "app/render_scene.h"
-
-#include "hud/performance_overlay.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/settings.h"
 #include "game/player_movement.h"
@@ -11,6 +9,7 @@
 #include "hud/controller_panel.h"
 #include "hud/keyboard_panel.h"
 #include "hud/mouse_panel.h"
+#include "hud/performance_overlay.h"
 #include "native/gfx/gfx_test_support.h"
 
 #include <gtest/gtest.h>

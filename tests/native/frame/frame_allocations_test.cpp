@@ -2,13 +2,13 @@
 // gameplay and drawing are run with every allocation counted, without and with the frame log,
 // and with the frame-time graph.
 #include "allocation_counter.h"
-#include "timing/frame_pacing.h"
-#include "timing/frame_log.h"
-#include "timing/frame_time_history.h"
-#include "timing/frame_summary.h"
-#include "timing/gpu_frame_timer.h"
-#include "native/timing/frame_log_reader.h"
 #include "bench/scripted_frame.h"
+#include "native/timing/frame_log_reader.h"
+#include "timing/frame_log.h"
+#include "timing/frame_pacing.h"
+#include "timing/frame_summary.h"
+#include "timing/frame_time_history.h"
+#include "timing/gpu_frame_timer.h"
 
 #include <gtest/gtest.h>
 

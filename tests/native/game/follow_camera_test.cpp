@@ -1,7 +1,6 @@
 // Follow camera: turning, zooming, the pitch range, eye and look-at glide with and without wobble,
 // the view reset, the heading and the view matrix.
 #include "gameplay_fixture.h"
-
 #include "gfx/scene_matrices.h"
 
 #include <cmath>

@@ -2,13 +2,12 @@
 // painter's order, text lines in order, a frame that does not fit refused whole, and the shape of
 // the whole scripted frame (buffer writes and draws) at several window sizes, with and without
 // the frame-time graph.
-#include "gfx/draw_list.h"
-#include "timing/frame_pacing.h"
-
-#include "timing/frame_time_history.h"
 #include "base/settings.h"
 #include "bench/scripted_frame.h"
+#include "gfx/draw_list.h"
 #include "gfx/recording_draw_target.h"
+#include "timing/frame_pacing.h"
+#include "timing/frame_time_history.h"
 
 #include <gtest/gtest.h>
 

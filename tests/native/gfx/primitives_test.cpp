@@ -2,7 +2,6 @@
 // record each element is drawn with, the thick line and its placement, the rectangle outline's
 // edges, and rectangle and box winding.
 #include "gfx/primitives.h"
-
 #include "gfx/scene_matrices.h"
 #include "gfx_test_support.h"
 

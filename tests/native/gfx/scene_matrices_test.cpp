@@ -1,6 +1,5 @@
 // The start-up values of the six scene and screen-space matrices.
 #include "gfx/scene_matrices.h"
-
 #include "gfx_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 // Vector and matrix maths: the sine/cosine reduction, normalising, the view and projection
 // builders, product order and rotation directions.
 #include "gfx/vector_math.h"
-
 #include "gfx_test_support.h"
 
 #include <gtest/gtest.h>

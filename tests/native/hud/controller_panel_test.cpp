@@ -1,9 +1,8 @@
 // The controller diagram and its disc primitive as they would be drawn: the body, buttons,
 // triggers and bumpers in pixels, their tints, and the stick wells and knobs.
 #include "drawn_geometry.h"
-#include "panel_fixture.h"
-
 #include "hud/controller_panel.h"
+#include "panel_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,9 @@
 // The keyboard diagram as it would be drawn: where its keys land in pixels and which keys follow
 // which controls.
 #include "drawn_geometry.h"
-#include "panel_fixture.h"
-
 #include "hud/keyboard_panel.h"
 #include "hud/panel_elements.h"
+#include "panel_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
 // The mouse diagram as it would be drawn: its four elements in pixels and their tints.
 #include "drawn_geometry.h"
-#include "panel_fixture.h"
-
 #include "hud/mouse_panel.h"
+#include "panel_fixture.h"
 
 #include <gtest/gtest.h>
 

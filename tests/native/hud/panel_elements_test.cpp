@@ -1,10 +1,9 @@
 // The shared panel pieces: the state colours, the panel shape as it lands on screen, and how a
 // panel behaves when its uploads fail or its origin moves.
 #include "drawn_geometry.h"
-#include "panel_fixture.h"
-
 #include "hud/keyboard_panel.h"
 #include "hud/panel_elements.h"
+#include "panel_fixture.h"
 
 #include <gtest/gtest.h>
 

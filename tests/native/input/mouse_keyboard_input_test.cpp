@@ -1,6 +1,5 @@
 // Mouse buttons, mouse axes and key bindings, fed as raw-input records.
 #include "input/mouse_keyboard_input.h"
-
 #include "input_fixture.h"
 #include "raw_record_bytes.h"
 

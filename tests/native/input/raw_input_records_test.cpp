@@ -1,6 +1,5 @@
 // Decoding of raw-input records from bytes laid out at the platform's 64-bit offsets.
 #include "input/raw_input_records.h"
-
 #include "input_fixture.h"
 #include "raw_record_bytes.h"
 

@@ -1,15 +1,14 @@
 // The frame-time graph: the ring of frame times and waits (from counter readings, wrapping), the
 // last second's 99th-percentile frame time and worst frame, the plot's geometry from scripted
 // frame times, its text line, and its place in the overlay, clear of the panels at 1600 x 900.
-#include "hud/frame_time_graph.h"
-
-#include "hud/performance_overlay.h"
-#include "timing/frame_time_history.h"
 #include "base/settings.h"
 #include "bench/scripted_frame.h"
 #include "gfx/recording_draw_target.h"
 #include "gfx/scene_matrices.h"
+#include "hud/frame_time_graph.h"
+#include "hud/performance_overlay.h"
 #include "tests/native/hud/drawn_geometry.h"
+#include "timing/frame_time_history.h"
 
 #include <gtest/gtest.h>
 

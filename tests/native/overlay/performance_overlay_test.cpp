@@ -1,7 +1,4 @@
 // The performance overlay's shapes, colours and text lines, read back from a recording target.
-#include "hud/performance_overlay.h"
-#include "timing/frame_pacing.h"
-
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
@@ -9,6 +6,8 @@
 #include "gfx/primitives.h"
 #include "gfx/recording_draw_target.h"
 #include "gfx/scene_matrices.h"
+#include "hud/performance_overlay.h"
+#include "timing/frame_pacing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,9 @@
 // The frame log: what one frame's row holds from the counter readings around it, the row's text,
 // the run length of --seconds, the whole path through the queue and the writer thread into a file
 // and into the summary's figures, and files that fail to take the rows or the summary.
-#include "timing/frame_log.h"
-
-#include "timing/frame_summary.h"
 #include "native/timing/frame_log_reader.h"
+#include "timing/frame_log.h"
+#include "timing/frame_summary.h"
 
 #include <gtest/gtest.h>
 

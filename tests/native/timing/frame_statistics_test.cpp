@@ -1,9 +1,8 @@
 // The summary's figures in fixed memory: nearest-rank percentiles, the 1 % low and the mean from
 // tables of cases, and, on a few thousand synthetic frames of several kinds, each figure against
 // the exact one computed from every value sorted, within the bound the histogram promises.
-#include "timing/frame_statistics.h"
-
 #include "native/timing/exact_frame_figures.h"
+#include "timing/frame_statistics.h"
 
 #include <gtest/gtest.h>
 

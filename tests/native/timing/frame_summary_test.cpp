@@ -1,9 +1,8 @@
 // The frame log's summary as text, and the log read back from its CSV text, from tables of cases.
 // The figures themselves are tested in frame_statistics_test.cpp.
-#include "timing/frame_summary.h"
 #include "native/timing/frame_log_reader.h"
-
 #include "timing/frame_log.h"
+#include "timing/frame_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,10 @@
 // backwards answers giving no figure, a full ring leaving frames unmeasured, a silent driver given
 // up, and the tick conversion. Then the frame log's side: each figure on its own frame's row,
 // the row waiting a bounded number of frames, and the summary's GPU line.
-#include "timing/gpu_frame_timer.h"
-
 #include "timing/frame_log.h"
 #include "timing/frame_summary.h"
 #include "timing/frame_time_history.h"
+#include "timing/gpu_frame_timer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
 // The loop's wait: one span from the previous Present's end to the last wait's end, which the
 // frame clock, the frame log and the frame-time graph all leave out of the frame after it; and the
 // hidden window's sleeps, which never outlast a timed run.
-#include "timing/loop_wait.h"
-
+#include "base/frame_clock.h"
 #include "timing/frame_log.h"
 #include "timing/frame_time_history.h"
-#include "base/frame_clock.h"
+#include "timing/loop_wait.h"
 
 #include <gtest/gtest.h>
 

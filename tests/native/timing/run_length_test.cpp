@@ -1,9 +1,8 @@
 // The length of a timed run: wall time from the main loop's start, whatever the window does, so a
 // run whose window starts minimised and never draws still ends on time; lengths the counter
 // cannot time still end the run; without a length the run never ends.
-#include "timing/run_length.h"
-
 #include "timing/loop_wait.h"
+#include "timing/run_length.h"
 
 #include <gtest/gtest.h>
 

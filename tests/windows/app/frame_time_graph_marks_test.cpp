@@ -1,11 +1,10 @@
 // The frame-time graph's marks on the real high-resolution counter: nothing while FrameTimeGraph
 // is off; with it on, frames measured from one mark to the next and a wait kept as a wait.
 #include "app/performance_sources_win32.h"
-
-#include "timing/frame_time_history.h"
-#include "timing/loop_wait.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
+#include "timing/frame_time_history.h"
+#include "timing/loop_wait.h"
 
 #include <windows.h>
 

@@ -2,13 +2,13 @@
 // step, nothing pending and a chain still full screen are no wait, and a return that fails for
 // good tells the loop to end after its box.
 #include "app/fullscreen_return_wait_win32.h"
-
 #include "base/error_report_win32.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
 #include "gfx/swap_chain_win32.h"
 
 #include <windows.h>
+
 #include <dxgi.h>
 
 #include <gtest/gtest.h>

@@ -3,14 +3,14 @@
 // covered until a message comes or the next check whether it can be seen again, and how long the
 // loop waited in all.
 #include "app/message_queue_win32.h"
-
-#include "timing/run_length.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
-#include "timing/frame_log.h"
 #include "gfx/swap_chain_win32.h"
+#include "timing/frame_log.h"
+#include "timing/run_length.h"
 
 #include <windows.h>
+
 #include <dxgi.h>
 
 #include <gtest/gtest.h>

@@ -1,10 +1,9 @@
 // The draw primitives through the Direct3D draw target and the real plain.hlsl, drawn into an
 // off-screen target and read back where their coverage is known.
-#include "gfx_test_support.h"
-
 #include "gfx/d3d11_draw_target_win32.h"
 #include "gfx/primitives.h"
 #include "gfx/scene_matrices.h"
+#include "gfx_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,12 @@
 // The program's graphics stages on a real window: device and states, shaders, shared buffers, the
 // first frame's clear, a draw through the installed target, and the release.
-#include "gfx_test_support.h"
-
 #include "base/main_window_handle_win32.h"
 #include "base/settings.h"
 #include "gfx/begin_frame_win32.h"
 #include "gfx/graphics_shutdown_win32.h"
 #include "gfx/hardware_enumeration_win32.h"
 #include "gfx/primitives.h"
+#include "gfx_test_support.h"
 
 #include <gtest/gtest.h>
 

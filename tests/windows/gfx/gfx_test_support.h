@@ -9,6 +9,7 @@
 #include "gfx/shader_program_win32.h"
 
 #include <windows.h>
+
 #include <d3d11.h>
 #include <wrl/client.h>
 

@@ -2,9 +2,10 @@
 // machine's own adapter.
 #include "gfx/hardware_enumeration_win32.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
-#include <windows.h>
 #include <cerrno>
 #include <clocale>
 #include <cstring>

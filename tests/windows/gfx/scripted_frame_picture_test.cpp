@@ -23,13 +23,12 @@
 // VANTOREL_WRITE_FIXTURES=1 writes the pictures (PNG, through the Windows Imaging Component) and
 // the stack instead of comparing: a deliberate change of the picture; look at the files before
 // committing them.
-#include "gfx_test_support.h"
-
 #include "base/settings.h"
 #include "bench/scripted_frame.h"
 #include "gfx/begin_frame_win32.h"
 #include "gfx/fonts_win32.h"
 #include "gfx/graphics_shutdown_win32.h"
+#include "gfx_test_support.h"
 
 #include <GL/gl.h>
 #include <dxgi.h>

@@ -1,7 +1,6 @@
 // Loading the three shader programs from .\Shaders\ and the failure paths with their boxes.
-#include "gfx_test_support.h"
-
 #include "base/error_report.h"
+#include "gfx_test_support.h"
 
 #include <gtest/gtest.h>
 

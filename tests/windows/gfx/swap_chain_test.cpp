@@ -4,8 +4,6 @@
 // the system took it away: the order of its calls, a transition under way tried again on a later
 // frame and for how long, a refusal left for the next activation (scripted through the return's
 // replaceable calls), and the real return on this platform's swap chain.
-#include "gfx_test_support.h"
-
 #include "base/error_report.h"
 #include "base/error_report_win32.h"
 #include "base/error_text.h"
@@ -15,6 +13,7 @@
 #include "gfx/graphics_shutdown_win32.h"
 #include "gfx/hardware_enumeration_win32.h"
 #include "gfx/swap_chain_win32.h"
+#include "gfx_test_support.h"
 
 #include <gtest/gtest.h>
 

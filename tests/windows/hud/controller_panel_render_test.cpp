@@ -11,9 +11,9 @@
 #include "input/control_states.h"
 #include "input/controllers.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>

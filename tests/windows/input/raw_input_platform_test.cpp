@@ -7,6 +7,7 @@
 #include "native/input/input_fixture.h"
 
 #include <windows.h>
+
 #include <xinput.h>
 
 #include <cstring>

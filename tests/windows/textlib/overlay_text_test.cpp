@@ -1,11 +1,11 @@
 // The overlay's text lines formatted by the Windows build's runtime (its wide formatting differs
 // from the host's in places), as the draw list queues them for the text library.
-#include "hud/performance_overlay.h"
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
 #include "gfx/display_info.h"
 #include "gfx/draw_list.h"
+#include "hud/performance_overlay.h"
 
 #include <gtest/gtest.h>
 

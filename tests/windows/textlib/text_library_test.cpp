@@ -1,12 +1,11 @@
 // Our text library on a real Direct3D 11 device under Wine: strings drawn into an off-screen
 // target and read back pixel by pixel, the blend and state rules, and the program's font stage.
-#include "textlib/textlib_win32.h"
-
-#include "hud/performance_overlay.h"
 #include "app/performance_sources_win32.h"
 #include "base/cpu_usage_monitor.h"
 #include "gfx/fonts_win32.h"
 #include "gfx/graphics_device_win32.h"
+#include "hud/performance_overlay.h"
+#include "textlib/textlib_win32.h"
 
 #include <gtest/gtest.h>
 
