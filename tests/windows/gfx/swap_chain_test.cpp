@@ -293,7 +293,7 @@ TEST_F(SwapChainTest, ACoveredWindowAsksWithoutPresentingWhetherItCanBeSeenAgain
 
 TEST_F(SwapChainTest, TheRealPresentSaysOccludedForAMinimisedWindow)
 {
-    StartDevice(WS_POPUP, 128, 128, false);
+    ASSERT_NO_FATAL_FAILURE(StartDevice(WS_POPUP, 128, 128, false));
     EXPECT_EQ(PresentFrame(false).outcome, PresentOutcome::Shown);
     EXPECT_TRUE(SwapChainVisibleAgain());
     ShowWindow(MainWindow, SW_MINIMIZE);
@@ -314,7 +314,7 @@ void NotePreparation()
 
 TEST_F(SwapChainTest, ALostDeviceIsReportedInAnErrorBoxWithTheCodeOfWhatHappened)
 {
-    StartDevice(WS_POPUP, 128, 128, false);
+    ASSERT_NO_FATAL_FAILURE(StartDevice(WS_POPUP, 128, 128, false));
     // This device gives no removal reason of its own (Wine's never does): Present's result
     // names what happened.
     ASSERT_EQ(S_OK, GraphicsDevice.device->GetDeviceRemovedReason());
@@ -753,7 +753,7 @@ TEST_F(SwapChainTest, FullScreenTakenAwayComesBackWithTheChosenModeAndBuffersOfI
 {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
-    StartDevice(WS_OVERLAPPED | WS_SYSMENU, width, height, true);
+    ASSERT_NO_FATAL_FAILURE(StartDevice(WS_OVERLAPPED | WS_SYSMENU, width, height, true));
     ASSERT_TRUE(FullscreenState());
     GraphicsDeviceRecord& gd = GraphicsDevice;
     NotedReturn::program = FullscreenReturnSwapChain;
@@ -781,6 +781,8 @@ TEST_F(SwapChainTest, FullScreenTakenAwayComesBackWithTheChosenModeAndBuffersOfI
     ASSERT_EQ(shrunk.bottom - shrunk.top, 240);
     const ComPtr<ID3D11DepthStencilView> depthBefore = gd.depthStencilView;
 
+    DXGI_SWAP_CHAIN_DESC own{};
+    ASSERT_EQ(S_OK, gd.swapChain->GetDesc(&own));
     RequestFullscreenReturn();
     TryFullscreenReturn();
     EXPECT_FALSE(FullscreenReturnPending());
@@ -798,7 +800,10 @@ TEST_F(SwapChainTest, FullScreenTakenAwayComesBackWithTheChosenModeAndBuffersOfI
     EXPECT_EQ(resize.width, UINT(width));
     EXPECT_EQ(resize.height, UINT(height));
     EXPECT_EQ(resize.format, DXGI_FORMAT_R8G8B8A8_UNORM);
-    EXPECT_EQ(resize.flags, UINT(DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH));
+    // The chain's own flags, whatever the implementation keeps of those asked for (DXVK keeps the
+    // flip model's waitable object and tearing, Wine's own DXGI reports neither).
+    EXPECT_EQ(resize.flags, own.Flags);
+    EXPECT_NE(resize.flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH, 0u);
     EXPECT_EQ(NotedReturn::resizeResults, std::vector<HRESULT>{S_OK});
     EXPECT_EQ(NotedReturn::viewsHeld, std::vector<int>{0});
 
