@@ -1,6 +1,8 @@
 // The ring of GPU timestamp query sets (see gpu_frame_timer.h). Portable.
 #include "timing/gpu_frame_timer.h"
 
+#include <cmath>
+
 GpuFrameTimerRecord GpuFrameTimer;
 
 namespace {
@@ -23,7 +25,7 @@ int64_t GpuTimestampsToNanoseconds(const GpuTimestamps& t)
     if (whole > MaxSeconds) return -1;
     const uint64_t part = t.frequency <= MaxExactFrequency
                               ? (rest * NanosecondsPerSecond + t.frequency / 2) / t.frequency
-                              : static_cast<uint64_t>(static_cast<double>(rest) * 1e9 / static_cast<double>(t.frequency) + 0.5);
+                              : static_cast<uint64_t>(std::llround(static_cast<double>(rest) * 1e9 / static_cast<double>(t.frequency)));
     return static_cast<int64_t>(whole * NanosecondsPerSecond + part);
 }
 

@@ -11,6 +11,8 @@
 #include <d3d11.h>
 #include <wrl/client.h>
 
+#include <array>
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -34,7 +36,7 @@ struct GpuQuerySet {
 
 struct GpuTimingDeviceRecord {
     ComPtr<ID3D11DeviceContext> context;
-    GpuQuerySet sets[GpuQuerySetCount];
+    std::array<GpuQuerySet, GpuQuerySetCount> sets;
     UINT getDataFlags = D3D11_ASYNC_GETDATA_DONOTFLUSH;
 };
 
