@@ -357,7 +357,10 @@ TEST_F(FramePacingTest, OneSleepThatWakesFarTooLateIsForgottenAtOnce)
     Configure(60, false);
     ScriptedPlatform::sleepLatenesses = {0, 0, 0, 50 * Millisecond};
     ScriptedPlatform::sleepLateness = Millisecond / 10;
-    RunCappedFrames(pacing, platform, 200, 2 * Millisecond);
+    RunCappedFrames(pacing, platform, 6, 2 * Millisecond);
+    // Right after it the late wake is already forgotten: the margin is the platform's again.
+    EXPECT_EQ(CapSleepMargin(pacing, Millisecond), Millisecond);
+    RunCappedFrames(pacing, platform, 194, 2 * Millisecond);
     // Every capped frame after the first slept: the late wake did not stop the sleeping.
     EXPECT_GE(ScriptedPlatform::sleeps.size(), 198u);
     // And the stretch yielded before each frame's time is back to the platform's margin.
