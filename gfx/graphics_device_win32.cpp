@@ -7,11 +7,13 @@
 #include "base/main_window_handle_win32.h"
 #include "base/settings.h"
 #include "gfx/display_info.h"
+#include "gfx/hardware_enumeration_win32.h"
 
 #include <dxgi1_3.h>
 #include <dxgi1_5.h>
 
 #include <iterator>
+#include <utility>
 
 using Microsoft::WRL::ComPtr;
 
@@ -247,15 +249,18 @@ ResultCode InitializeD3D11()
     const DXGI_SWAP_CHAIN_DESC swapChainDescription = SwapChainDescription(
         MainWindow, width, height, Settings.VSync, DisplayInfo.refreshNumerator,
         DisplayInfo.refreshDenominator, Settings.TripleBuffering, Settings.Fullscreen);
+    // The device takes its own reference to the adapter.
+    const ComPtr<IDXGIAdapter> adapter = std::move(EnumeratedAdapter);
+    const D3D_DRIVER_TYPE driverType = adapter ? D3D_DRIVER_TYPE_UNKNOWN : D3D_DRIVER_TYPE_HARDWARE;
     HRESULT result = S_OK;
     if (Settings.LowLatency) {
-        result = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, RequiredFeatureLevels,
+        result = D3D11CreateDevice(adapter.Get(), driverType, nullptr, 0, RequiredFeatureLevels,
                                    static_cast<UINT>(std::size(RequiredFeatureLevels)), D3D11_SDK_VERSION,
                                    &gd.device, nullptr, &gd.context);
         if (SUCCEEDED(result)) result = CreateLowLatencySwapChain(gd, width, height, swapChainDescription);
     } else {
         result = D3D11CreateDeviceAndSwapChain(
-            nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, RequiredFeatureLevels,
+            adapter.Get(), driverType, nullptr, 0, RequiredFeatureLevels,
             static_cast<UINT>(std::size(RequiredFeatureLevels)), D3D11_SDK_VERSION,
             &swapChainDescription, &gd.swapChain, &gd.device, nullptr, &gd.context);
     }

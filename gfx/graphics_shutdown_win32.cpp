@@ -4,6 +4,7 @@
 #include "base/debug_console.h"
 #include "gfx/fonts_win32.h"
 #include "gfx/graphics_device_win32.h"
+#include "gfx/hardware_enumeration_win32.h"
 #include "gfx/scene_buffers_win32.h"
 
 void LeaveFullscreenState()
@@ -23,6 +24,8 @@ void CleanD3D11()
     gd.frameLatencyWaitable = nullptr;
     gd.swapChain.Reset();
     gd.device.Reset();
+    // Still held only when the device stage never ran.
+    EnumeratedAdapter.Reset();
     gd.context.Reset();
     gd.renderTargetView.Reset();
     gd.depthStencilView.Reset();

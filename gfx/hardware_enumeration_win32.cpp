@@ -15,6 +15,8 @@
 
 using Microsoft::WRL::ComPtr;
 
+ComPtr<IDXGIAdapter> EnumeratedAdapter;
+
 namespace {
 
 // The swap chain is created in this format, so only its modes can match the desktop.
@@ -80,9 +82,12 @@ int StoreAdapterDescription(const DXGI_ADAPTER_DESC& description)
 ResultCode EnumerateHardware()
 {
     ConsoleWrite(L"Enumerating hardware... ");
+    EnumeratedAdapter.Reset();
 
-    ComPtr<IDXGIFactory> factory;
-    HRESULT result = CreateDXGIFactory(__uuidof(IDXGIFactory), &factory);
+    // A 1.1 factory, as the device stage's own would be: the swap chain is made through the
+    // device's factory, which is this one, and only a 1.1 factory offers the newer interfaces.
+    ComPtr<IDXGIFactory1> factory;
+    HRESULT result = CreateDXGIFactory1(__uuidof(IDXGIFactory1), &factory);
     if (StepFailed(ErrorCode::CreateFactoryFailed, result)) return result;
 
     ComPtr<IDXGIAdapter> adapter;
@@ -117,7 +122,6 @@ ResultCode EnumerateHardware()
     modes.clear();
     modes.shrink_to_fit();
     output.Reset();
-    adapter.Reset();
     factory.Reset();
 
     MEMORYSTATUSEX memory{};
@@ -130,6 +134,7 @@ ResultCode EnumerateHardware()
     }
     DisplayInfo.physicalMemory = memory.ullTotalPhys;
 
+    EnumeratedAdapter = adapter;
     ConsoleWrite(L"done\n");
     return 0;
 }

@@ -35,8 +35,20 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     ASSERT_NE(nullptr, MainWindow);
 
     ASSERT_EQ(0, EnumerateHardware());
+    ASSERT_NE(nullptr, EnumeratedAdapter.Get());
+    const ComPtr<IDXGIAdapter> enumerated = EnumeratedAdapter;
     ASSERT_EQ(0, InitializeD3D11());
     GraphicsDeviceRecord& gd = GraphicsDevice;
+
+    // The device is made on the adapter the hardware stage found, not on a factory of its own
+    // (under Wine a second factory brings the driver's adapter up again, a quarter of a second),
+    // and the stage has handed the adapter on.
+    ComPtr<IDXGIDevice> dxgiDevice;
+    ASSERT_EQ(S_OK, gd.device.As(&dxgiDevice));
+    ComPtr<IDXGIAdapter> deviceAdapter;
+    ASSERT_EQ(S_OK, dxgiDevice->GetAdapter(&deviceAdapter));
+    EXPECT_EQ(enumerated.Get(), deviceAdapter.Get());
+    EXPECT_EQ(nullptr, EnumeratedAdapter.Get());
 
     // The swap chain as described, without vertical sync.
     DXGI_SWAP_CHAIN_DESC chain{};
