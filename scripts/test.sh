@@ -6,9 +6,10 @@
 # The compile steps run one after another, each with as many compilers as cores: more compilers
 # than cores, whether from Ninja's default (two more) or from two builds at once, cost more
 # processor time here than they save in waiting. The steps that mostly wait or keep one core busy
-# (the configure steps' compiler checks, the Wine prefix's clone or first boot) run beside one
-# that needs the other core, and clang-tidy beside the Clang build and its tests; their output
-# goes to build/logs/ and is printed when they are done.
+# (the configure steps' compiler checks, the Wine prefix's clone or first boot, the Clang build's
+# Windows tests, which run one binary at a time) run beside one that needs the other core, and
+# clang-tidy beside the Clang build; their output goes to build/logs/ and is printed when they are
+# done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -121,23 +122,27 @@ beside wine-prefix cmake/wine-prefix.sh build/windows/wineprefix
 step cmake --build --preset windows -j "$jobs"
 done_beside wine-prefix
 
-# The Windows tests, one more at a time than there are cores: every end-to-end test spends part
-# of its time waiting on the program's clock and on Wine, and one more test fills those waits.
-# Nothing runs beside them: the programs under test draw as fast as they can, so any other work
-# there (clang-tidy even at idle priority) slows them, and the tests wait on their frames.
-provide_small_disks
-step ctest --preset windows -j $((jobs + 1))
-show_skips build/windows
-
 # clang-tidy (docs/static-analysis.md) reads the native and Clang compile commands, which the
 # configure steps wrote.
 beside clang-tidy scripts/tidy.sh
 
-# The second compiler: Clang builds everything again and the Windows tests run on its build.
+# The second compiler: Clang builds everything again.
 step cmake --build --preset windows-clang -j "$jobs"
-step ctest --preset windows-clang
-show_skips build/windows-clang
 done_beside clang-tidy
+
+# The Windows tests, one more at a time than there are cores: every end-to-end test spends part
+# of its time waiting on the program's clock and on Wine, and one more test fills those waits.
+# Beside them only the Clang build's Windows tests, in that build's own prefix and on displays of
+# their own: they run one binary at a time, in about 50 s, where on their own after these they
+# left the second core idle. Nothing else runs beside them: the programs under test draw as fast
+# as they can, so any other work there (clang-tidy even at idle priority) slows them, and the
+# tests wait on their frames.
+provide_small_disks
+beside windows-clang-tests ctest --preset windows-clang
+step ctest --preset windows -j $((jobs + 1))
+show_skips build/windows
+done_beside windows-clang-tests
+show_skips build/windows-clang
 
 printf '%s\n' "${steps[@]}"
 echo "scripts/test.sh: every test passed in $((SECONDS / 60)) min $((SECONDS % 60)) s"

@@ -1,7 +1,8 @@
-"""End-to-end tests of Vantorel.exe with broken shader files: each fault in each of the three files
-ends start-up with the failing step's box, then the shader stage's sentence, exit code 0, and the
-debug console's two error lines with the box's code. The files are taken from the runnable folder
-and broken one way each, so the tests follow the shipped shaders.
+"""End-to-end tests of Vantorel.exe with broken shader files: each fault in a file (every fault in
+main, one at each loading step in the other two) ends start-up with the failing step's box, then
+the shader stage's sentence, exit code 0, and the debug console's two error lines with the box's
+code. The files are taken from the runnable folder and broken one way each, so the tests follow the
+shipped shaders.
 
 A crash of the program shows as an exit code other than 0 (Wine passes on the low bits of the
 exception code), as a program that ends before its main loop or its boxes, or as a hang: every
@@ -76,22 +77,28 @@ def signed_code(hex_text: str) -> int:
     return value - (1 << 32) if value >= 1 << 31 else value
 
 
+# The three files go through one loading function, one step after another: compiling the vertex
+# shader, making its input layout, compiling the pixel shader. Every fault above meets main; test
+# and plain each meet one fault per step (a missing file fails the first compile), which is what
+# could differ for them: the stage's check after their load, and their own sources.
+ONE_PER_STEP = ("missing", "COLOR replaced in the vertex input", "no PShader")
+
+
 class ShaderFaultTest(VantorelTestCase):
 
-    # Each fault in each file; one test per file, so that the three tables run side by side.
+    # One test per table, so that they run side by side.
 
     def test_each_fault_in_main_shows_its_box_then_the_stage_sentence(self):
-        self.check_each_fault_in("main")
+        self.check_faults_in("main", FAULTS)
 
-    def test_each_fault_in_test_shows_its_box_then_the_stage_sentence(self):
-        self.check_each_fault_in("test")
+    def test_a_fault_at_each_step_in_test_and_plain_shows_its_box_then_the_stage_sentence(self):
+        for name in ("test", "plain"):
+            self.check_faults_in(name, ONE_PER_STEP)
 
-    def test_each_fault_in_plain_shows_its_box_then_the_stage_sentence(self):
-        self.check_each_fault_in("plain")
-
-    def check_each_fault_in(self, name: str) -> None:
+    def check_faults_in(self, name: str, faults) -> None:
         source = shipped_source(name)
-        for fault, (make, expected_box) in FAULTS.items():
+        for fault in faults:
+            make, expected_box = FAULTS[fault]
             with self.subTest(file=name, fault=fault):
                 broken = {} if make is None else {f"Shaders/{name}.hlsl": make(source)}
                 removed = [f"Shaders/{name}.hlsl"] if make is None else []
