@@ -16,7 +16,10 @@
  *       ("pixel I S s"), since a first frame can show its clear colour long before the rest.
  *
  * A 1 x 1 XGetImage is one round trip to the server, well under a millisecond; the pixel is read
- * about every 0.1 ms. Linux only (libX11, libXtst); built by the latency and start-up scripts.
+ * about every 0.1 ms. A launch's pixels are read every 2 ms instead: reading them as fast as the
+ * server answers kept the probe and the server busy on one of the machine's two cores, which the
+ * program under test needs while it starts. Linux only (libX11, libXtst); built by the latency
+ * and start-up scripts.
  */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -142,6 +145,9 @@ struct watched_pixel {
     double first_seen; /* seconds after the launch, or negative while not yet seen */
 };
 
+/* Seconds between two sweeps of a launch's pixels (see the top of the file). */
+static const double LaunchReadInterval = 0.002;
+
 static int command_launch_all(Display* display, Window root, int argc, char** argv)
 {
     if (argc < 6) return 2;
@@ -172,7 +178,7 @@ static int command_launch_all(Display* display, Window root, int argc, char** ar
             break;
         }
         if (elapsed > timeout) break;
-        sleep_seconds(0.0001);
+        sleep_seconds(LaunchReadInterval);
     }
     for (int i = 0; i < count; ++i) {
         if (pixels[i].first_seen < 0) printf("pixel %d never\n", i);

@@ -935,9 +935,19 @@ def clone_prefix(base: Path, destination: Path) -> Path:
             pass
 
     def ignore(directory, names):
+        # The users' temporary folders are copied empty: the Windows test binaries make and remove
+        # folders of their own there while the base is copied.
+        if Path(directory).parent.parent == base / "drive_c" / "users" and Path(directory).name == "Temp":
+            return names
         return [name for name in names if directory == str(base) and REGISTRY_SAVE_NAME.fullmatch(name)]
 
-    shutil.copytree(base, destination, symlinks=True, copy_function=copy, ignore=ignore)
+    try:
+        shutil.copytree(base, destination, symlinks=True, copy_function=copy, ignore=ignore)
+    except shutil.Error as error:
+        # A folder gone between its listing and its copy, like a file gone by its turn above.
+        others = [entry for entry in error.args[0] if "[Errno 2]" not in str(entry[-1])]
+        if others:
+            raise shutil.Error(others) from None
     return destination
 
 
