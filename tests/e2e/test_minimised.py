@@ -17,7 +17,9 @@ from test_scene import (BORDERLESS_800_600, CLEAR, HEIGHT, PLAYER_Z, SETTLE_SECO
                         WHITE, WIDTH, project, wait_for_first_frame)
 from vantorel_e2e import VantorelTestCase, also_on_dxvk, capture_window_timed, color_near, save_png, scaled, wait_until
 
-MEASURE_SECONDS = 4.0
+# Long enough for the processor-time counter's 10 ms ticks to tell a drawing program (about a
+# whole core) from a waiting one (a few hundredths).
+MEASURE_SECONDS = 2.0
 MINIMISED_SECONDS = 5.0
 # What changes from frame to frame whatever the camera does: the box turning above the origin and
 # the performance overlay in the bottom-right corner (x, y, width, height in window pixels).
@@ -51,6 +53,14 @@ class MinimisedWindowTest(VantorelTestCase):
         share = (program.cpu_seconds(pid) - before) / (time.monotonic() - started)
         time.sleep(LOG_FLUSH_SECONDS)
         return share, len(read_log(log)[1]) - frames_before
+
+    def frames_over(self, program, seconds: float) -> int:
+        """How many frames the program presented over the given seconds, by its frame log."""
+        log = program.folder / "frames.csv"
+        time.sleep(LOG_FLUSH_SECONDS)
+        before = len(read_log(log)[1])
+        time.sleep(seconds + LOG_FLUSH_SECONDS)
+        return len(read_log(log)[1]) - before
 
     def assert_scene_drawn(self, window):
         """The clear colour in a corner and the player box in white: the scene of the start-up view."""
@@ -86,7 +96,7 @@ class MinimisedWindowTest(VantorelTestCase):
         # Frames follow one another again: the turning box moves between two screenshots.
         wait_until(lambda: capture_window_timed(self.env, restored)[0].rgb != first.rgb, scaled(5),
                    "a new frame after the restore")
-        self.assertGreater(self.busy_share(program, pid)[1], 0, "no frames after the restore")
+        self.assertGreater(self.frames_over(program, 0.5), 0, "no frames after the restore")
         self.assertEqual(self.quit_with_escape(restored), 0)
 
     def test_a_timed_run_minimised_and_never_restored_ends_on_time(self):
