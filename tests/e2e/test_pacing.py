@@ -17,8 +17,9 @@ from test_scene import BORDERLESS_800_600, HEIGHT, WIDTH, wait_for_first_frame
 from vantorel_e2e import (VantorelTestCase, also_on_dxvk, capture_window_timed, on_dxvk, save_png, scaled,
                           wait_until)
 
-# The measurement ends 4.5 s after the first frame is seen; the rest is room for a slow start.
-RUN_SECONDS = 6.5
+# The measurement ends 4.5 s after the first frame is seen; the rest is room for a slow start
+# and for a loaded machine's late first sight of the frame.
+RUN_SECONDS = 8
 SETTLE_SECONDS = 1.5
 MEASURE_SECONDS = 3.0
 CAP = 60
@@ -86,7 +87,7 @@ class FramePacingTest(VantorelTestCase):
         # Wine's and Mesa's own threads, as a user runs: with the tests' one-core settings the driver
         # works inside Present, nothing is ever queued, and a gate that never waits would pass.
         _, rows, summary, image = self.timed_run(with_display(), "low-latency", one_core=False)
-        self.assertGreater(len(rows), int(RUN_SECONDS * 10))
+        self.assertGreater(len(rows), RUN_SECONDS * 10)
         self.assertTrue(all(r["paced"] is not None and r["paced"] <= r["frame_ms"] + 0.002 for r in rows))
         gate = GATES["dxvk" if on_dxvk() else "wine"]
         match = re.search(r"Frame pacing: LowLatency=1 \((.+); held (\d+) of (\d+) frames\), "
