@@ -126,8 +126,11 @@ class MinimisedWindowTest(VantorelTestCase):
         # The first frame was seen a little after it started; the run's end is measured from there.
         self.assertLess(ended, run_seconds + scaled(3))
         # The frame that took the quit message ends the log, after the run's length, and after the
-        # long wait; nothing was drawn during it.
-        self.assertGreaterEqual(rows[-1]["time_s"], run_seconds)
+        # long wait; nothing was drawn during it. The run counts from the main loop's start and the
+        # log from the first frame's, a little later: the quit frame, which wakes from the wait
+        # at the run's end and draws nothing, may end that little before the length in the log's
+        # time (once 40 microseconds: 5.99996 s of a 6-second run).
+        self.assertGreaterEqual(rows[-1]["time_s"], run_seconds - 0.01)
         self.assertLess(rows[-1]["time_s"], run_seconds + 1.0)
         waits = [r for r in rows if r["waited"] is not None and r["waited"] >= 1000]
         self.assertEqual(len(waits), 1, [r for r in rows if r["waited"] is not None])
