@@ -1,9 +1,10 @@
-"""Prints what CTest registers as end-to-end entries, one a line: each test method that runs the
-program (module.Class.method) on its own, so the entries run side by side and the longest table
-rather than the sum of them sets the pace; the tests that need no Wine (the harness's own checks)
-of a module as one entry, as starting Python is most of their time: the module, or, where the
-module also holds tests that run the program, each of its other classes, so that no test runs
-under two entries. With --dxvk, the test methods marked to run on DXVK as well (also_on_dxvk).
+"""Prints what CTest registers as end-to-end entries, one a line: each test class that runs the
+program (module.Class) on its own, so that its methods share one display and one Wine prefix
+(started once for the class, as Wine's start costs about two seconds of processor time) while the
+classes run side by side; the tests that need no Wine (the harness's own checks) of a module as
+one entry, as starting Python is most of their time: the module, or, where the module also holds
+tests that run the program, each of its other classes, so that no test runs under two entries.
+With --dxvk, the test methods marked to run on DXVK as well (also_on_dxvk).
 Imports the test modules only; nothing runs."""
 
 import sys
@@ -40,9 +41,7 @@ def entries(found) -> list:
     mixed = {module_of(test) for test in found if runs_program(test)}
     names = set()
     for test in found:
-        if runs_program(test):
-            names.add(test.id())
-        elif module_of(test) in mixed:
+        if runs_program(test) or module_of(test) in mixed:
             names.add(f"{module_of(test)}.{type(test).__qualname__}")
         else:
             names.add(module_of(test))

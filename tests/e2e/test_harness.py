@@ -397,7 +397,7 @@ class ListedEntriesTest(unittest.TestCase):
             cls.__qualname__ = cls.__name__  # as at a module's top level
         found = [PlainChecks("test_a"), PlainChecks("test_b"), ProgramChecks("test_runs"), OtherPlainChecks("test_c")]
         names = list_tests.entries(found)
-        self.assertEqual(names, ["mixed.PlainChecks", "mixed.ProgramChecks.test_runs", "plain"])
+        self.assertEqual(names, ["mixed.PlainChecks", "mixed.ProgramChecks", "plain"])
         for test in found:
             self.assertEqual(len(self.entries_running(names, test.id())), 1, test.id())
 

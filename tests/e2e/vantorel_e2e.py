@@ -1,16 +1,17 @@
 """End-to-end harness: runs the real Vantorel.exe under Wine on a private virtual X display.
 
-Every test gets its own Xvfb server, its own Wine prefix (a clone of the build's prefix, see
-clone_prefix), its own copy of the runnable folder (so a test may rewrite config.ini or delete a
+Every test class gets its own Xvfb server and its own Wine prefix (a clone of the build's prefix,
+see clone_prefix); every run its own copy of the runnable folder (so a test may rewrite config.ini or delete a
 shader without touching anyone else's files), and a Wine process under a pseudo-terminal, because
 Wine shows a program's AllocConsole/WriteConsoleW output only on a Unix terminal. Standard error
 stays a separate pipe so that the message-box trace channel (WINEDEBUG=+msgbox) can be read apart
 from the console. Input goes through xdotool (XTest), so it reaches the program as real keyboard
 and mouse events, raw input included; screenshots are read from the server through Xlib (ctypes).
 
-Wine starts once per test: the prefix's server and its system processes (services, the desktop)
-are started before the first run and stay up for every run of the test's table, so each run
-starts only the program. Since nothing is shared, end-to-end tests may run side by side.
+Wine starts once per test class: the prefix's server and its system processes (services, the
+desktop) are started before the first run and stay up for every run of the class's tests, so each
+run starts only the program; each test ends its programs and puts the pointer and the keys back.
+Since nothing is shared between classes, they may run side by side.
 
 Every wait is bounded, and teardown ends only the processes the test started, by process id, plus
 the Wine processes of the test's own prefix (`wineserver -k`). A test ended by SIGINT, SIGTERM or
@@ -1288,22 +1289,41 @@ class VantorelTestCase(unittest.TestCase):
     methods.
     """
 
+    @classmethod
+    def setUpClass(cls):
+        # One display and one prefix for the class's tests: Wine's start (its server and system
+        # processes) costs about two seconds of processor time, paid once per class. Each test
+        # still ends every program it started, and starts with the pointer where a new display
+        # puts it and no key or button held (tearDown).
+        cls.display = VirtualDisplay()
+        cls.addClassCleanup(cls.display.stop)
+        cls.wine_prefix = Path(tempfile.mkdtemp(prefix="vantorel-prefix-")) / "prefix"
+        cls.addClassCleanup(shutil.rmtree, cls.wine_prefix.parent, ignore_errors=True)
+        clone_prefix(WINE_PREFIX, cls.wine_prefix)
+        cls.env = wine_environment(cls.display.name, prefix=cls.wine_prefix)
+        env = cls.env
+        cls.addClassCleanup(lambda: stop_wineserver(env))
+        start_wine(cls.env)
+
     def setUp(self):
-        self.display = VirtualDisplay()
-        self.addCleanup(self.display.stop)
-        self.wine_prefix = Path(tempfile.mkdtemp(prefix="vantorel-prefix-")) / "prefix"
-        self.addCleanup(shutil.rmtree, self.wine_prefix.parent, ignore_errors=True)
-        clone_prefix(WINE_PREFIX, self.wine_prefix)
-        self.env = wine_environment(self.display.name, prefix=self.wine_prefix)
         self.artifacts = ARTIFACTS_DIR / ("dxvk" if on_dxvk() else "") / self.id()
         shutil.rmtree(self.artifacts, ignore_errors=True)
         self.program: ProgramRun | None = None
         self._runs = 0
-        env = self.env
-        self.addCleanup(lambda: stop_wineserver(env))
-        start_wine(self.env)
-        # Registered after the server's clean-up, so it runs before it (last in, first out).
+        self._held_keys: set[str] = set()
+        self._held_buttons: set[int] = set()
+        # Last in, first out: the program ends before the input is put back.
+        self.addCleanup(self.reset_input)
         self.addCleanup(self.end_program)
+
+    def reset_input(self) -> None:
+        """Releases what this test left held and puts the pointer where a new display has it, so
+        that the class's next test starts as on a display of its own."""
+        for key in self._held_keys:
+            run_tool(self.env, "xdotool", "keyup", key, check=False)
+        for button in self._held_buttons:
+            run_tool(self.env, "xdotool", "mouseup", str(button), check=False)
+        run_tool(self.env, "xdotool", "mousemove", str(SCREEN_WIDTH // 2), str(SCREEN_HEIGHT // 2), check=False)
 
     def start_program(self, config=None, remove=(), files=None, message_boxes=False, args=(),
                       trace=(), launcher=(), one_core=True) -> ProgramRun:
@@ -1415,20 +1435,24 @@ class VantorelTestCase(unittest.TestCase):
         xdotool(self.env, "key", "--delay", "60", *keys)
 
     def key_down(self, *keys: str) -> None:
+        self._held_keys.update(keys)
         xdotool(self.env, "keydown", *keys)
 
     def key_up(self, *keys: str) -> None:
         xdotool(self.env, "keyup", *keys)
+        self._held_keys.difference_update(keys)
 
     def click(self, button: int = 1) -> None:
         """Button 1 left, 2 middle, 3 right."""
         xdotool(self.env, "click", str(button))
 
     def button_down(self, button: int = 1) -> None:
+        self._held_buttons.add(button)
         xdotool(self.env, "mousedown", str(button))
 
     def button_up(self, button: int = 1) -> None:
         xdotool(self.env, "mouseup", str(button))
+        self._held_buttons.discard(button)
 
     def scroll(self, notches: int) -> None:
         """Turns the wheel: positive notches away from the user (button 4), negative towards (5)."""
