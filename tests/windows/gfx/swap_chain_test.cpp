@@ -171,6 +171,14 @@ HWND CreateTestWindow(DWORD style, int width, int height)
                            height, nullptr, nullptr, windowClass.hInstance, nullptr);
 }
 
+// The texts of the "Error" boxes a test's code showed, answered at once.
+std::vector<std::wstring> BoxTexts;
+int NoteBox(HWND, const wchar_t* text, const wchar_t*, UINT)
+{
+    BoxTexts.emplace_back(text);
+    return IDOK;
+}
+
 class SwapChainTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -200,6 +208,21 @@ protected:
         if (MainWindow != nullptr) DestroyWindow(MainWindow);
         MainWindow = nullptr;
         Settings = savedSettings;
+    }
+
+    // The full-screen return on the scripted chain, with boxes noted rather than shown.
+    static void ScriptFullscreenReturn()
+    {
+        FullscreenReturnSwapChain = ScriptedReturn::Calls;
+        ShowMessageBox = NoteBox;
+        Settings.Fullscreen = true;
+    }
+    // Each case of a table starts from a chain that has answered nothing and owes nothing.
+    static void StartCase()
+    {
+        ScriptedReturn::Reset();
+        FullscreenReturn = FullscreenReturnRecord{};
+        BoxTexts.clear();
     }
 
     // The device stage's device and swap chain for a new window of the given style and size.
@@ -232,14 +255,6 @@ protected:
     FullscreenReturnCalls savedReturnCalls{};
     MessageBoxFunction savedBox = nullptr;
 };
-
-// The texts of the "Error" boxes a test's code showed, answered at once.
-std::vector<std::wstring> BoxTexts;
-int NoteBox(HWND, const wchar_t* text, const wchar_t*, UINT)
-{
-    BoxTexts.emplace_back(text);
-    return IDOK;
-}
 
 std::wstring ExpectedBox(ErrorCode code, HRESULT result)
 {
@@ -615,14 +630,10 @@ std::vector<FailingStep> FailingSteps()
 
 TEST_F(SwapChainTest, AStepThatFailsOnceTheChainIsFullScreenIsFinishedOnTheNextFrame)
 {
-    FullscreenReturnSwapChain = ScriptedReturn::Calls;
-    ShowMessageBox = NoteBox;
-    Settings.Fullscreen = true;
+    ScriptFullscreenReturn();
     for (const FailingStep& c : FailingSteps()) {
         SCOPED_TRACE(c.name);
-        ScriptedReturn::Reset();
-        FullscreenReturn = FullscreenReturnRecord{};
-        BoxTexts.clear();
+        StartCase();
         ScriptedReturn::describeAnswers = c.describeAnswers;
         ScriptedReturn::resizeBuffersAnswers = c.resizeBuffersAnswers;
         ScriptedReturn::viewAnswers = c.viewAnswers;
@@ -651,14 +662,10 @@ TEST_F(SwapChainTest, AStepThatFailsOnceTheChainIsFullScreenIsFinishedOnTheNextF
 
 TEST_F(SwapChainTest, AStepThatKeepsFailingEndsTheRunInAnErrorBoxTwoSecondsAfterTheActivation)
 {
-    FullscreenReturnSwapChain = ScriptedReturn::Calls;
-    ShowMessageBox = NoteBox;
-    Settings.Fullscreen = true;
+    ScriptFullscreenReturn();
     for (const FailingStep& c : FailingSteps()) {
         SCOPED_TRACE(c.name);
-        ScriptedReturn::Reset();
-        FullscreenReturn = FullscreenReturnRecord{};
-        BoxTexts.clear();
+        StartCase();
         // Every answer of the failing call, however often it is made, is its first one.
         const auto always = [](const std::vector<HRESULT>& answers) {
             return answers.empty() ? answers : std::vector<HRESULT>(100, answers[0]);
@@ -698,18 +705,14 @@ struct LostCase {
 
 TEST_F(SwapChainTest, ADeviceLostDuringTheReturnIsReportedAtOnceAsALostDevice)
 {
-    FullscreenReturnSwapChain = ScriptedReturn::Calls;
-    ShowMessageBox = NoteBox;
-    Settings.Fullscreen = true;
+    ScriptFullscreenReturn();
     const LostCase cases[] = {
         {"ResizeBuffers", {DXGI_ERROR_DEVICE_REMOVED}, {}, DXGI_ERROR_DEVICE_REMOVED},
         {"the view", {}, {{DXGI_ERROR_DEVICE_RESET, ErrorCode::RenderTargetFailed}}, DXGI_ERROR_DEVICE_RESET},
     };
     for (const LostCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedReturn::Reset();
-        FullscreenReturn = FullscreenReturnRecord{};
-        BoxTexts.clear();
+        StartCase();
         ScriptedReturn::resizeBuffersAnswers = c.resizeBuffersAnswers;
         ScriptedReturn::viewAnswers = c.viewAnswers;
         RequestFullscreenReturn();
