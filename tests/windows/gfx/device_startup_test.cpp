@@ -49,6 +49,10 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     ASSERT_EQ(S_OK, dxgiDevice->GetAdapter(&deviceAdapter));
     EXPECT_EQ(enumerated.Get(), deviceAdapter.Get());
     EXPECT_EQ(nullptr, EnumeratedAdapter.Get());
+    // The driver's buffer memory was started early through a deferred context: an implementation
+    // that refused any step of it would cost every start a quarter of a second without a word. The
+    // states checked below show it ran before anything was bound, as running its list resets them.
+    EXPECT_EQ(S_OK, gd.bufferMemoryStart);
 
     // The swap chain as described, without vertical sync.
     DXGI_SWAP_CHAIN_DESC chain{};
