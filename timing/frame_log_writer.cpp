@@ -15,9 +15,17 @@ constexpr auto WriteInterval = std::chrono::milliseconds(100);
 // Rows formatted into one write.
 constexpr std::size_t RowsPerWrite = 256;
 
+// A queue slot is always written before it is read, so it needs no starting value. With a row's
+// own defaults (-1 for its absent figures) the compiler stored all 16384 of them in the program
+// file, 1.25 MB of its 4.8; an empty slot lives in zeroed memory instead.
+union RowSlot {
+    constexpr RowSlot() {}
+    FrameLogRow row;
+};
+
 // Each side writes only its own counter, so neither ever waits for the other.
 struct RowQueue {
-    FrameLogRow rows[FrameLogQueueCapacity];
+    RowSlot rows[FrameLogQueueCapacity];
     std::atomic<uint64_t> pushed{0};
     std::atomic<uint64_t> popped{0};
     std::atomic<uint64_t> dropped{0};
@@ -63,7 +71,7 @@ void WriteQueuedRows()
         const uint64_t batchEnd = pushed - popped > RowsPerWrite ? popped + RowsPerWrite : pushed;
         std::size_t length = 0;
         for (; popped < batchEnd; ++popped) {
-            const FrameLogRow& row = Queue.rows[popped % FrameLogQueueCapacity];
+            const FrameLogRow& row = Queue.rows[popped % FrameLogQueueCapacity].row;
             char line[MaxFrameLogRowText];
             const std::size_t n = FormatFrameLogRow(line, row, Writer.ticksPerSecond);
             std::memcpy(Writer.text + length, line, n);
@@ -142,7 +150,7 @@ bool QueueFrameLogRow(const FrameLogRow& row)
         Queue.dropped.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    Queue.rows[pushed % FrameLogQueueCapacity] = row;
+    Queue.rows[pushed % FrameLogQueueCapacity].row = row;
     Queue.pushed.store(pushed + 1, std::memory_order_release);
     return true;
 }
