@@ -284,6 +284,7 @@ ResultCode InitializeD3D11(BufferMemoryStart bufferMemory)
     const ComPtr<IDXGIAdapter> adapter = std::move(EnumeratedAdapter);
     const D3D_DRIVER_TYPE driverType = adapter ? D3D_DRIVER_TYPE_UNKNOWN : D3D_DRIVER_TYPE_HARDWARE;
     HRESULT result = S_OK;
+    gd.bufferMemoryStart = S_FALSE;
     if (Settings.LowLatency) {
         result = D3D11CreateDevice(adapter.Get(), driverType, nullptr, 0, RequiredFeatureLevels,
                                    static_cast<UINT>(std::size(RequiredFeatureLevels)), D3D11_SDK_VERSION,
