@@ -19,7 +19,8 @@ constexpr std::size_t RowsPerWrite = 256;
 // own defaults (-1 for its absent figures) the compiler stored all 16384 of them in the program
 // file, 1.25 MB of its 4.8; an empty slot lives in zeroed memory instead.
 union RowSlot {
-    constexpr RowSlot() {}
+    // "= default" would be deleted: the row's own defaults make its default constructor non-trivial.
+    constexpr RowSlot() {}  // NOLINT(modernize-use-equals-default)
     FrameLogRow row;
 };
 
