@@ -720,6 +720,11 @@ def command_startup(args) -> int:
             met = met and ratio <= STARTUP_TARGET
         verdict = ("met" if ratio <= STARTUP_TARGET else "NOT met") if mode == "warm" else "reported"
         log(f"{mode}: ratio of medians {ratio:.3f}  {verdict} (target {STARTUP_TARGET}, warm)")
+        # The machine's own speed drifts within a measurement; each run's two programs ran back to
+        # back, so their own ratios show how far the verdict can move with it.
+        paired = sorted(v / b for v, b in zip(times[(mode, "vantorel")], times[(mode, "bare")]))
+        log(f"{mode}: each run's own ratio: median {statistics.median(paired):.3f}, "
+            f"{paired[0]:.3f} to {paired[-1]:.3f}")
     return 0 if met else 1
 
 
