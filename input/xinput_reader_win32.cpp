@@ -19,11 +19,29 @@ static_assert(offsetof(PadState, bRightTrigger) == GamepadOffset + offsetof(XINP
 static_assert(offsetof(PadState, sThumbLX) == GamepadOffset + offsetof(XINPUT_GAMEPAD, sThumbLX));
 static_assert(offsetof(PadState, sThumbRY) == GamepadOffset + offsetof(XINPUT_GAMEPAD, sThumbRY));
 
+namespace {
+
+using XInputGetStateFunction = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
+
+// XInput is loaded when a pad is first read, not with the program: under Wine it brings the HID
+// and device-setup libraries along, which would otherwise load before anything else can start.
+// Without it (it ships with every Windows) no pad is ever connected.
+XInputGetStateFunction LoadXInputGetState()
+{
+    const HMODULE xinput = LoadLibraryW(L"xinput9_1_0.dll");
+    if (xinput == nullptr) return nullptr;
+    return reinterpret_cast<XInputGetStateFunction>(
+        reinterpret_cast<void*>(GetProcAddress(xinput, "XInputGetState")));
+}
+
+}  // namespace
+
 // Named in controllers.cpp as the default of ReadPadState.
 uint32_t ReadXInputPadState(uint32_t userIndex, PadState* state)
 {
+    static const XInputGetStateFunction getState = LoadXInputGetState();
     XINPUT_STATE platformState{};
-    const DWORD result = XInputGetState(userIndex, &platformState);
+    const DWORD result = getState != nullptr ? getState(userIndex, &platformState) : ERROR_DEVICE_NOT_CONNECTED;
     const XINPUT_GAMEPAD& pad = platformState.Gamepad;
     state->dwPacketNumber = platformState.dwPacketNumber;
     state->wButtons = pad.wButtons;

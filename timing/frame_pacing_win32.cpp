@@ -77,6 +77,17 @@ void SleepUntil(int64_t deadline)
 constexpr double HighResolutionMarginMilliseconds = 1.0;
 constexpr double OrdinaryMarginMilliseconds = 2.0;
 
+// The multimedia timer library is loaded only where its call is needed, on a system without
+// high-resolution waitable timers: under Wine it brings the audio-compression and COM libraries
+// along, which would otherwise load with the program, before anything else can start.
+using TimerPeriodFunction = UINT(WINAPI*)(UINT);
+TimerPeriodFunction TimerPeriodCall(const char* name)
+{
+    const HMODULE winmm = LoadLibraryW(L"winmm.dll");
+    if (winmm == nullptr) return nullptr;
+    return reinterpret_cast<TimerPeriodFunction>(reinterpret_cast<void*>(GetProcAddress(winmm, name)));
+}
+
 void CreatePacingTimer()
 {
     PacingDevice.timer =
@@ -84,7 +95,8 @@ void CreatePacingTimer()
     double margin = HighResolutionMarginMilliseconds;
     if (PacingDevice.timer == nullptr) {
         PacingDevice.timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-        PacingDevice.raisedTimerResolution = timeBeginPeriod(1) == TIMERR_NOERROR;
+        const TimerPeriodFunction beginPeriod = TimerPeriodCall("timeBeginPeriod");
+        PacingDevice.raisedTimerResolution = beginPeriod != nullptr && beginPeriod(1) == TIMERR_NOERROR;
         margin = OrdinaryMarginMilliseconds;
     }
     Platform.sleepMarginTicks = static_cast<int64_t>(margin * static_cast<double>(FramePacing.ticksPerSecond) / 1000.0);
@@ -151,6 +163,8 @@ void StopFramePacing()
     PacingDevice.frameSubmitted = false;
     if (PacingDevice.timer != nullptr) CloseHandle(PacingDevice.timer);
     PacingDevice.timer = nullptr;
-    if (PacingDevice.raisedTimerResolution) timeEndPeriod(1);
+    if (PacingDevice.raisedTimerResolution) {
+        if (const TimerPeriodFunction endPeriod = TimerPeriodCall("timeEndPeriod")) endPeriod(1);
+    }
     PacingDevice.raisedTimerResolution = false;
 }

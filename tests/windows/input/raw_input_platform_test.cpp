@@ -160,6 +160,9 @@ TEST_F(RawInputPlatformTest, HidRecordPollsXInputWhichFindsNoController)
         EXPECT_EQ(block.connected, 0);
         EXPECT_EQ(block.padState.wButtons, 0);
     }
+    // The reader loads XInput itself on its first read (the program does not import it), so the
+    // answer above came from XInput and not from a library that failed to load.
+    EXPECT_NE(nullptr, GetModuleHandleW(L"xinput9_1_0.dll"));
 }
 
 TEST_F(RawInputPlatformTest, UnreadableInputHandleIsIgnored)
