@@ -12,7 +12,6 @@
 #include <dxgi1_3.h>
 #include <dxgi1_5.h>
 
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -236,39 +235,9 @@ HRESULT CreateLowLatencySwapChain(GraphicsDeviceRecord& gd, UINT width, UINT hei
     return result;
 }
 
-// A write through a deferred context is carried out on the command thread when its list runs, so
-// the block it needs is made there and nothing waits for it; a map on the immediate context would
-// wait for the whole block. The buffer is never drawn from. Running the list resets the immediate
-// context's state, so this comes before any state is bound.
-HRESULT StartBufferMemory(ID3D11Device* device, ID3D11DeviceContext* context)
-{
-    D3D11_BUFFER_DESC description{};
-    description.ByteWidth = 64 * 1024;
-    description.Usage = D3D11_USAGE_DYNAMIC;
-    description.BindFlags = D3D11_BIND_VERTEX_BUFFER;
-    description.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    ComPtr<ID3D11Buffer> buffer;
-    HRESULT result = device->CreateBuffer(&description, nullptr, &buffer);
-    ComPtr<ID3D11DeviceContext> deferred;
-    if (SUCCEEDED(result)) result = device->CreateDeferredContext(0, &deferred);
-    D3D11_MAPPED_SUBRESOURCE mapped{};
-    if (SUCCEEDED(result)) result = deferred->Map(buffer.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
-    if (FAILED(result)) return result;
-    std::memset(mapped.pData, 0, description.ByteWidth);
-    deferred->Unmap(buffer.Get(), 0);
-    ComPtr<ID3D11CommandList> list;
-    result = deferred->FinishCommandList(FALSE, &list);
-    if (FAILED(result)) return result;
-    context->ExecuteCommandList(list.Get(), FALSE);
-    context->Flush();
-    return S_OK;
-}
-
 }  // namespace
 
-ResultCode InitializeD3D11() { return InitializeD3D11(BufferMemoryStart::Early); }
-
-ResultCode InitializeD3D11(BufferMemoryStart bufferMemory)
+ResultCode InitializeD3D11()
 {
     ConsoleWrite(L"Initializing D3D11... ");
 
@@ -284,21 +253,16 @@ ResultCode InitializeD3D11(BufferMemoryStart bufferMemory)
     const ComPtr<IDXGIAdapter> adapter = std::move(EnumeratedAdapter);
     const D3D_DRIVER_TYPE driverType = adapter ? D3D_DRIVER_TYPE_UNKNOWN : D3D_DRIVER_TYPE_HARDWARE;
     HRESULT result = S_OK;
-    gd.bufferMemoryStart = S_FALSE;
     if (Settings.LowLatency) {
         result = D3D11CreateDevice(adapter.Get(), driverType, nullptr, 0, RequiredFeatureLevels,
                                    static_cast<UINT>(std::size(RequiredFeatureLevels)), D3D11_SDK_VERSION,
                                    &gd.device, nullptr, &gd.context);
-        if (SUCCEEDED(result) && bufferMemory == BufferMemoryStart::Early)
-            gd.bufferMemoryStart = StartBufferMemory(gd.device.Get(), gd.context.Get());
         if (SUCCEEDED(result)) result = CreateLowLatencySwapChain(gd, width, height, swapChainDescription);
     } else {
         result = D3D11CreateDeviceAndSwapChain(
             adapter.Get(), driverType, nullptr, 0, RequiredFeatureLevels,
             static_cast<UINT>(std::size(RequiredFeatureLevels)), D3D11_SDK_VERSION,
             &swapChainDescription, &gd.swapChain, &gd.device, nullptr, &gd.context);
-        if (SUCCEEDED(result) && bufferMemory == BufferMemoryStart::Early)
-            gd.bufferMemoryStart = StartBufferMemory(gd.device.Get(), gd.context.Get());
     }
     if (StepFailed(ErrorCode::CreateSwapChainFailed, result)) return result;
 

@@ -37,9 +37,6 @@ struct GraphicsDeviceRecord {
     SwapChainModel swapChainModel = SwapChainModel::Blt;
     HANDLE frameLatencyWaitable = nullptr;
     bool presentAllowsTearing = false;
-    // What starting the driver's buffer memory early (BufferMemoryStart::Early) returned: S_OK, the
-    // failing call's result (start-up goes on without the head start), or S_FALSE when not asked.
-    HRESULT bufferMemoryStart = S_FALSE;
 };
 
 extern GraphicsDeviceRecord GraphicsDevice;
@@ -47,22 +44,10 @@ extern GraphicsDeviceRecord GraphicsDevice;
 // The stencil reference a depth-stencil state is bound with, wherever depth testing is switched.
 constexpr UINT StencilReference = 1;
 
-// When the device stage has the driver set aside its memory for mapped buffers. Under Wine's own
-// Direct3D 11 the first write to a dynamic buffer makes its command thread map and zero a 64 MB
-// block, about a quarter of a second on a small machine. Early: one write through a deferred
-// context as soon as the device exists, so that the command thread does it while the later stages
-// load and nothing waits for it. OnFirstUse: nothing is done, for a reference program that never
-// writes a buffer and would only pay for it.
-enum class BufferMemoryStart {
-    Early,
-    OnFirstUse,
-};
-
 // Creates the device, swap chain, depth buffer, states and views for the main window from the
 // display settings and binds the ones that never change. 0, or the failing call's result code
-// after its failure has been reported. The program's stage starts the buffer memory early.
+// after its failure has been reported.
 ResultCode InitializeD3D11();
-ResultCode InitializeD3D11(BufferMemoryStart bufferMemory);
 
 // The render-target view of the swap chain's back buffer 0, made into GraphicsDevice and bound with
 // the depth-stencil view: at start-up, and again whenever the buffers were made anew (a return to

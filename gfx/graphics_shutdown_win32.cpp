@@ -39,7 +39,8 @@ void CleanD3D11()
     gd.blendState.Reset();
     gd.depthTexture.Reset();
     SceneBuffers.vertexBuffer.Reset();
-    SceneBuffers.constantBuffer.Reset();
+    SceneBuffers.constantTexture.Reset();
+    SceneBuffers.constantView.Reset();
     SceneBuffers.indexBuffer.Reset();
     ConsoleWrite(L"done\n");
 

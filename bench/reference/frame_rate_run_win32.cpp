@@ -41,11 +41,8 @@ bool StartReferenceDevice(HINSTANCE instance, int showCommand)
     Settings.Debug = false;
     CreateMainWindow(instance);
     ShowWindow(MainWindow, showCommand);
-    // The reference writes no buffer, so it never needs the driver's buffer memory; made early, it
-    // would sit in the driver's queue ahead of the first clear and slow the reference down.
     return CheckResult(LastResult, ErrorCode::HardwareEnumerationFailed, EnumerateHardware()) &&
-           CheckResult(LastResult, ErrorCode::DirectX11InitializationFailed,
-                       InitializeD3D11(BufferMemoryStart::OnFirstUse));
+           CheckResult(LastResult, ErrorCode::DirectX11InitializationFailed, InitializeD3D11());
 }
 
 // The quit message is taken but not dispatched, as in the program's loop.

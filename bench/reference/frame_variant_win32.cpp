@@ -64,7 +64,8 @@ public:
         : out_(out),
           context_(context),
           target_(D3D11DrawTargetParts{GraphicsDevice.context, SceneBuffers.vertexBuffer,
-                                       SceneBuffers.indexBuffer, SceneBuffers.constantBuffer,
+                                       SceneBuffers.indexBuffer, SceneBuffers.constantTexture,
+                                       SceneBuffers.constantView,
                                        GraphicsDevice.DepthEnabledState,
                                        GraphicsDevice.DepthDisabledState})
     {

@@ -49,10 +49,6 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     ASSERT_EQ(S_OK, dxgiDevice->GetAdapter(&deviceAdapter));
     EXPECT_EQ(enumerated.Get(), deviceAdapter.Get());
     EXPECT_EQ(nullptr, EnumeratedAdapter.Get());
-    // The driver's buffer memory was started early through a deferred context: an implementation
-    // that refused any step of it would cost every start a quarter of a second without a word. The
-    // states checked below show it ran before anything was bound, as running its list resets them.
-    EXPECT_EQ(S_OK, gd.bufferMemoryStart);
 
     // The swap chain as described, without vertical sync.
     DXGI_SWAP_CHAIN_DESC chain{};
@@ -106,10 +102,8 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
 
     ASSERT_EQ(0, LoadStartingGraphics());
     for (const auto& [buffer, bytes, bind] :
-         {std::tuple{SceneBuffers.vertexBuffer.Get(), VertexBufferBytes, UINT(D3D11_BIND_VERTEX_BUFFER)},
-          std::tuple{SceneBuffers.indexBuffer.Get(), IndexBufferBytes, UINT(D3D11_BIND_INDEX_BUFFER)},
-          std::tuple{SceneBuffers.constantBuffer.Get(), ConstantBufferBytes,
-                     UINT(D3D11_BIND_CONSTANT_BUFFER)}}) {
+         {std::tuple{SceneBuffers.vertexBuffer.Get(), VertexBufferBytes, SharedVertexBindFlags},
+          std::tuple{SceneBuffers.indexBuffer.Get(), IndexBufferBytes, SharedIndexBindFlags}}) {
         D3D11_BUFFER_DESC description{};
         buffer->GetDesc(&description);
         EXPECT_EQ(bytes, description.ByteWidth);
@@ -117,6 +111,11 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
         EXPECT_EQ(UINT(D3D11_CPU_ACCESS_WRITE), description.CPUAccessFlags);
         EXPECT_EQ(bind, description.BindFlags);
     }
+    D3D11_TEXTURE2D_DESC constants{};
+    SceneBuffers.constantTexture->GetDesc(&constants);
+    EXPECT_EQ(ConstantBufferBytes, constants.Width * ConstantTexelBytes);
+    EXPECT_EQ(1u, constants.Height);
+    EXPECT_EQ(ConstantFormat, constants.Format);
 
     // A frame through the program's own draw target. The text library leaves its own buffers
     // bound and the frame's start binds none: the submit binds ours for its draws.
@@ -144,6 +143,9 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     EXPECT_EQ(SceneBuffers.vertexBuffer.Get(), vertexBuffer.Get());
     EXPECT_EQ(sizeof(ElementVertex), stride);
     EXPECT_EQ(0u, offset);
+    ComPtr<ID3D11ShaderResourceView> constantView;
+    gd.context->VSGetShaderResources(0, 1, &constantView);
+    EXPECT_EQ(SceneBuffers.constantView.Get(), constantView.Get());
 
     ComPtr<ID3D11Texture2D> backBuffer;
     ASSERT_EQ(S_OK, gd.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), &backBuffer));
