@@ -8,6 +8,8 @@
 #include "gfx/primitives.h"
 #include "gfx_test_support.h"
 
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,6 +25,13 @@ HWND CreateTestWindow()
     RegisterClassW(&windowClass);
     return CreateWindowExW(0, L"VantorelGfxTest", L"gfx test", WS_POPUP, 0, 0, Size, Size, nullptr,
                            nullptr, windowClass.hInstance, nullptr);
+}
+
+// The process's working set, 0 when it cannot be read.
+SIZE_T WorkingSetBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
 }
 
 TEST(GraphicsStages, StartUpDrawAndRelease)
@@ -117,6 +126,9 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     EXPECT_EQ(1u, constants.Height);
     EXPECT_EQ(ConstantFormat, constants.Format);
 
+    // What the first frame costs in memory is measured from here to its pixels read back.
+    const SIZE_T workingSetBefore = WorkingSetBytes();
+
     // A frame through the program's own draw target. The text library leaves its own buffers
     // bound and the frame's start binds none: the submit binds ours for its draws.
     gd.context->IASetIndexBuffer(nullptr, DXGI_FORMAT_R16_UINT, 0);
@@ -130,6 +142,22 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     list.SetDepthTest(false);
     FillRect(list, 20, 20, 50, 50, Color{1, 1, 0, 1}, Color{1, 1, 1, 1});
     EXPECT_EQ(0, SubmitFrame(list));
+
+    // Wine's own Direct3D 11 gives the shared buffers memory of their own (scene_buffers_win32.h),
+    // not a slice of a 64 MB block, which its OpenGL driver would zero while carrying out this
+    // frame: that much more of the process resident. Nothing else in the frame comes near it. (The
+    // pixels are read back only afterwards, since a read-back of its own may take such a block.)
+    {
+        ComPtr<ID3D11Query> done;
+        const D3D11_QUERY_DESC event{D3D11_QUERY_EVENT, 0};
+        ASSERT_EQ(S_OK, gd.device->CreateQuery(&event, &done));
+        gd.context->End(done.Get());
+        BOOL finished = FALSE;
+        while (gd.context->GetData(done.Get(), &finished, sizeof finished, 0) == S_FALSE) Sleep(1);
+        EXPECT_TRUE(finished);
+    }
+    const SIZE_T workingSetAfter = WorkingSetBytes();
+    EXPECT_LT(workingSetAfter, workingSetBefore + (SIZE_T(32) << 20));
 
     ComPtr<ID3D11Buffer> indexBuffer;
     DXGI_FORMAT indexFormat{};
