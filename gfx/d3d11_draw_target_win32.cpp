@@ -148,10 +148,11 @@ int32_t D3D11DrawTarget::Upload(SharedBuffer buffer, const void* data, uint32_t 
         (constants && byteCount % ConstantTexelBytes != 0))
         return E_INVALIDARG;
     // The indices stay the same from frame to frame as long as the frame's shapes do, and the
-    // constants (the two cameras) while the camera rests. The buffer still holds them then, and
-    // writing it again would cost a wait: Wine's Direct3D cannot discard buffers with memory of
-    // their own (scene_buffers_win32.h) without its command thread, so the map waits until that
-    // thread has reached it (docs/benchmarks.md). The vertices change every frame anyway.
+    // constants (the two cameras) while the camera rests. The store still holds them then, and
+    // writing the indices again would cost a wait: Wine's Direct3D cannot discard buffers with
+    // memory of their own (scene_buffers_win32.h) without its command thread, so the map waits
+    // until that thread has reached it (docs/benchmarks.md); the constants would cost that thread
+    // an upload. The vertices change every frame anyway.
     WrittenContents* contents = ContentsOf(buffer);
     if (contents != nullptr && contents->valid && byteCount == contents->count &&
         (byteCount == 0 || std::memcmp(contents->bytes.data(), data, byteCount) == 0))

@@ -5,10 +5,10 @@
 // Every element of the frame is drawn together with others, so what used to be its own constant
 // record travels with its vertices: the world matrix (as rows, the matrix the program computed),
 // the tint and the camera slot. The views and projections of the frame's two cameras come from
-// FrameConstants, a one-row texture of float4s (not a constant buffer: see the program's notes
-// on the frame's buffers), each matrix stored transposed and turned back here into the row-vector
-// matrix it was on the CPU. The product is taken in the same order as always: world, then view,
-// then projection.
+// FrameConstants, a one-row texture of float4s (not a constant buffer, which would cost Wine's own
+// Direct3D 11 a 64 MB block of driver memory: docs/ARCHITECTURE.md), each matrix stored
+// transposed and turned back here into the row-vector matrix it was on the CPU. The product is
+// taken in the same order as always: world, then view, then projection.
 Texture2D<float4> FrameConstants : register(t0);
 
 struct VertexInput
