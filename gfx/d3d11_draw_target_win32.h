@@ -1,7 +1,7 @@
 // The Direct3D 11 side of the drawing seam: uploads go to the two shared dynamic buffers with
-// write-discard maps and to the constants' texture in place, draws go to an immediate context, and one function binds every piece of
-// state the shape draws read. Windows-only. It works on any context and buffers, so tests can
-// point it at an off-screen target.
+// write-discard maps and to the constants' texture in place, draws go to an immediate context,
+// and one function binds every piece of state the shape draws read. Windows-only. It works on any
+// context and buffers, so tests can point it at an off-screen target.
 #pragma once
 
 #include "gfx/draw_target.h"

@@ -25,9 +25,9 @@ constexpr UINT IndexBufferBytes = DrawList::MaxIndices * sizeof(uint32_t);
 constexpr UINT ConstantBufferBytes = sizeof(DrawList::FrameConstants);
 
 // How the shared vertices and indices are bound. The vertices also carry the index-buffer flag,
-// though nothing binds them as indices: Wine's own Direct3D 11 (wined3d) gives every dynamic
-// vertex or constant buffer, and any buffer a shader reads, a slice of a 64 MB block of driver
-// memory, and making that block (mapped and zeroed by the OpenGL driver) took a quarter of a
+// though nothing binds them as indices: Wine's own Direct3D 11 (wined3d) gives every vertex or
+// constant buffer, whatever its usage, and any buffer a shader reads, a slice of a 64 MB block of
+// driver memory, and making that block (mapped and zeroed by the OpenGL driver) took a quarter of a
 // second inside the first frame on our small machine. A buffer that may hold indices gets memory
 // of its own size instead (docs/benchmarks.md). A constant buffer allows no other flag, so the
 // constants live in a one-row texture of float4s (ConstantFormat) of default usage, which the
