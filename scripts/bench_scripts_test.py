@@ -16,7 +16,9 @@ import csv
 import importlib.util
 import io
 import json
+import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -41,7 +43,31 @@ wine_bench = load("wine_bench", "bench/reference/wine_bench.py")
 plot_frames = load("plot_frames", "scripts/plot-frames.py")
 frame_report = load("frame_report", "bench/frame_report.py")
 
-FRAME_LOG_HEADER = "frame,time_s,frame_ms,present_ms,work_ms,inputs,input_to_present_ms,waited_ms,paced_ms"
+
+
+def program_frame_log_header():
+    """The header the program writes (FrameLogHeader, the frame log row's header), read from its
+    source wherever that keeps it, so that the samples here follow the program's columns."""
+    for folder in sorted(ROOT.iterdir()):
+        if not folder.is_dir() or folder.name.startswith(".") or folder.name in ("build", "third_party", "tests"):
+            continue
+        for path in sorted(folder.rglob("*.h")):
+            match = re.search(r'FrameLogHeader\s*=\s*"([^"\\]+)\\n"', path.read_text(encoding="utf-8"))
+            if match:
+                return match.group(1)
+    raise AssertionError("no FrameLogHeader in the program's source")
+
+
+FRAME_LOG_HEADER = program_frame_log_header()
+FRAME_LOG_COLUMNS = FRAME_LOG_HEADER.split(",")
+
+
+def frame_log_row(columns=FRAME_LOG_COLUMNS, **values):
+    """One row of a frame log with the given columns, from the named values; a column not named is
+    empty, as the program writes a figure it does not have."""
+    unknown = set(values) - set(columns)
+    assert not unknown or unknown <= {"waited_ms", "paced_ms", "gpu_ms"}, unknown
+    return ",".join(str(values.get(name, "")) for name in columns)
 
 
 def write(folder, name, text):
@@ -66,7 +92,8 @@ class WineBenchArithmeticTest(unittest.TestCase):
             for frame in range(1, 131):
                 end_ms = 10 * frame if frame <= 100 else 1000 + 20 * (frame - 100)
                 ms = 10.0 if frame <= 100 else 20.0
-                rows.append(f"{frame},{end_ms / 1000:.3f},{ms},1.0,2.0,0,,0,0")
+                rows.append(frame_log_row(frame=frame, time_s=f"{end_ms / 1000:.3f}", frame_ms=ms, present_ms=1.0,
+                                          work_ms=2.0, inputs=0, paced_ms=0, gpu_ms=3.0))
             log = write(folder, "frames.csv", "\n".join(rows) + "\n")
             self.assertAlmostEqual(wine_bench.frame_log_rate(log, 1.01, 0.195), 50.0, places=6)
             # Both kinds of frame: 100 of 10 ms from 0.01 s (inclusive) and 10 of 20 ms.
@@ -268,11 +295,18 @@ class FrameReportTest(unittest.TestCase):
 
 
 class PlotFramesTest(unittest.TestCase):
-    """scripts/plot-frames.py on a small frame log."""
+    """scripts/plot-frames.py on a small frame log with the program's own columns."""
 
-    LOG = FRAME_LOG_HEADER + "\n" + "\n".join(
-        f"{n},{n * 0.01:.2f},{10.0 + (n % 3)},{1.5},{8.0},{n % 2},{'4.5' if n % 2 else ''},0,0" for n in range(1, 41)
-    ) + "\n"
+    @staticmethod
+    def log(columns=FRAME_LOG_COLUMNS):
+        # Frame 1 has input and a GPU time; every third frame has no GPU figure, frame 20 comes
+        # after a wait of 0.5 s.
+        rows = [frame_log_row(columns, frame=n, time_s=f"{n * 0.01 + (0.5 if n >= 20 else 0):.2f}",
+                              frame_ms=10.0 + (n % 3), present_ms=1.5, work_ms=8.0, inputs=n % 2,
+                              input_to_present_ms="4.5" if n % 2 else "", waited_ms=500.0 if n == 20 else "",
+                              paced_ms=0.25, gpu_ms=f"{2.0 + n / 100:.3f}" if n % 3 else "")
+                for n in range(1, 41)]
+        return ",".join(columns) + "\n" + "\n".join(rows) + "\n"
 
     def test_nearest_rank_and_the_axis_above_the_slow_frames(self):
         self.assertEqual(plot_frames.nearest_rank([], 99), 0.0)
@@ -285,31 +319,66 @@ class PlotFramesTest(unittest.TestCase):
 
     def test_reading_a_log_and_refusing_what_is_not_one(self):
         with tempfile.TemporaryDirectory() as folder:
-            rows = plot_frames.read_log(write(folder, "frames.csv", self.LOG))
+            rows = plot_frames.read_log(write(folder, "frames.csv", self.log()))
             self.assertEqual(len(rows), 40)
             self.assertEqual(rows[0], {"time_s": 0.01, "frame_ms": 11.0, "present_ms": 1.5, "inputs": 1,
-                                       "latency": 4.5})
-            self.assertIsNone(rows[1]["latency"])
-            # A log from before the pacing column still reads.
-            earlier = "\n".join(line.rsplit(",", 1)[0] for line in self.LOG.splitlines()) + "\n"
-            self.assertEqual(len(plot_frames.read_log(write(folder, "earlier.csv", earlier))), 40)
+                                       "latency": 4.5, "waited": None, "gpu": 2.01})
+            self.assertEqual((rows[1]["latency"], rows[1]["gpu"]), (None, 2.02))
+            self.assertEqual((rows[2]["gpu"], rows[19]["waited"]), (None, 500.0))
             bad = {
                 "header.csv": ("time,frame\n1,2\n", "not a frame log"),
+                "twice.csv": (FRAME_LOG_HEADER + ",frame_ms\n", "a column named twice"),
                 "empty.csv": (FRAME_LOG_HEADER + "\n", "no frames"),
-                "short.csv": (FRAME_LOG_HEADER + "\n1,0.01,10\n", ":2: expected 9 fields, found 3"),
-                "number.csv": (FRAME_LOG_HEADER + "\n1,0.01,ten,1,1,0,,0,0\n", ":2:"),
+                "short.csv": (FRAME_LOG_HEADER + "\n1,0.01,10\n",
+                              f":2: expected {len(FRAME_LOG_COLUMNS)} fields, found 3"),
+                "number.csv": (FRAME_LOG_HEADER + "\n" + frame_log_row(frame=1, time_s=0.01, frame_ms="ten",
+                                                                       present_ms=1, work_ms=1, inputs=0) + "\n", ":2:"),
             }
             for name, (text, message) in bad.items():
                 with self.assertRaises(SystemExit) as raised:
                     plot_frames.read_log(write(folder, name, text))
                 self.assertIn(message, str(raised.exception), name)
 
+    def test_every_column_set_the_program_has_written_reads_by_name(self):
+        # The first log had seven columns; waited_ms, paced_ms and gpu_ms came later, each at the
+        # end. A log of each, and one with its columns in another order, reads the same figures.
+        first = FRAME_LOG_COLUMNS.index("input_to_present_ms") + 1
+        column_sets = [FRAME_LOG_COLUMNS[:n] for n in range(first, len(FRAME_LOG_COLUMNS) + 1)]
+        column_sets.append(list(reversed(FRAME_LOG_COLUMNS)))
+        self.assertGreaterEqual(len(column_sets), 5)
+        full = None
+        with tempfile.TemporaryDirectory() as folder:
+            for columns in column_sets:
+                rows = plot_frames.read_log(write(folder, "frames.csv", self.log(columns)))
+                if "gpu_ms" in columns:
+                    self.assertEqual(sum(r["gpu"] is not None for r in rows), 27, columns)
+                    full = full or rows
+                else:
+                    self.assertTrue(all(r["gpu"] is None for r in rows), columns)
+                self.assertEqual(rows[19]["waited"], 500.0 if "waited_ms" in columns else None, columns)
+                self.assertEqual([(r["time_s"], r["frame_ms"], r["present_ms"], r["inputs"], r["latency"])
+                                  for r in rows],
+                                 [(r["time_s"], r["frame_ms"], r["present_ms"], r["inputs"], r["latency"])
+                                  for r in plot_frames.read_log(write(folder, "base.csv", self.log()))], columns)
+        self.assertEqual(rows, full)
+
+    def test_a_line_breaks_at_a_wait_and_at_a_frame_without_a_figure(self):
+        rows = [{"time_s": 0.01, "frame_ms": 10.0, "waited": None, "gpu": 2.0},
+                {"time_s": 0.02, "frame_ms": 10.0, "waited": None, "gpu": None},
+                {"time_s": 0.53, "frame_ms": 10.0, "waited": 500.0, "gpu": 3.0}]
+        xs, ys = plot_frames.step_line(rows, "gpu")
+        for x, expected in zip(xs, [0.0, 0.01, 0.02, 0.52, 0.53], strict=True):
+            self.assertAlmostEqual(x, expected)
+        self.assertEqual(ys[:2], [2.0, 2.0])
+        self.assertTrue(math.isnan(ys[2]) and math.isnan(ys[3]))
+        self.assertEqual(ys[4], 3.0)
+
     @unittest.skipUnless(shutil.which(SYSTEM_PYTHON) and subprocess.run(
         [SYSTEM_PYTHON, "-c", "import matplotlib"], capture_output=True).returncode == 0,
         "the system's Python has no matplotlib (scripts/install-deps.sh installs it)")
     def test_the_picture_is_drawn(self):
         with tempfile.TemporaryDirectory() as folder:
-            log = write(folder, "frames.csv", self.LOG)
+            log = write(folder, "frames.csv", self.log())
             done = subprocess.run([SYSTEM_PYTHON, str(ROOT / "scripts/plot-frames.py"), str(log)],
                                   capture_output=True, text=True, timeout=120)
             self.assertEqual(done.returncode, 0, done.stderr)

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Draws a frame log (Vantorel.exe --frame-log FILE) as one PNG picture:
 
-  top     frame time over the run, with the part spent in Present;
+  top     frame time over the run, with the part spent in Present and, as the overlay's
+          frame-time graph draws it, the GPU's own time of each frame (gpu_ms) as a second line;
   middle  the distribution of frame times, with the median and the 99th percentile marked;
   bottom  input-to-present latency of every frame that consumed raw input.
 
@@ -16,6 +17,11 @@ includes the program's first use of its graphics) would flatten the picture, so 
 a little above the 99th percentile and the frames beyond are marked at the top edge. A wait of the
 program (minimised, covered) is no frame: it is in its own column, and the frame after it is drawn
 with its own frame time.
+
+The columns are read by their names in the log's first line, so a log of every version of the
+program reads: each version added its columns at the end of the row (waited_ms, then paced_ms,
+then gpu_ms), and a log without one simply has no figures of it. The program's own header is
+FrameLogHeader in the frame log's row (frame_log_row.h).
 """
 
 import argparse
@@ -24,10 +30,10 @@ import math
 import sys
 from pathlib import Path
 
-HEADER = ["frame", "time_s", "frame_ms", "present_ms", "work_ms", "inputs", "input_to_present_ms", "waited_ms",
-          "paced_ms"]
-# Logs written before the pacing column was added.
-EARLIER_HEADER = HEADER[:-1]
+# The columns every frame log has had, and those added since, each at the end of the row: a log
+# written before a column existed has none of its figures.
+REQUIRED_COLUMNS = ["frame", "time_s", "frame_ms", "present_ms", "work_ms", "inputs", "input_to_present_ms"]
+LATER_COLUMNS = ["waited_ms", "paced_ms", "gpu_ms"]
 
 
 def nearest_rank(values, percent):
@@ -38,22 +44,35 @@ def nearest_rank(values, percent):
 
 
 def read_log(path):
+    """The log's frames as dicts: time_s, frame_ms, present_ms, inputs, and latency, waited and gpu
+    in milliseconds or None where the row (or the whole log) has no figure."""
     with open(path, newline="", encoding="ascii") as file:
         reader = csv.reader(file)
-        header = next(reader, None)
-        if header not in (HEADER, EARLIER_HEADER):
-            raise SystemExit(f"{path}: not a frame log (its first line should be {','.join(HEADER)})")
+        header = next(reader, None) or []
+        missing = [name for name in REQUIRED_COLUMNS if name not in header]
+        if missing or len(set(header)) != len(header):
+            raise SystemExit(f"{path}: not a frame log (its first line should name the columns "
+                             f"{','.join(REQUIRED_COLUMNS + LATER_COLUMNS)}; "
+                             + (f"{','.join(missing)} missing)" if missing else "a column named twice)"))
+        column = {name: index for index, name in enumerate(header)}
+
+        def optional(fields, name):
+            index = column.get(name)
+            return float(fields[index]) if index is not None and fields[index] else None
+
         rows = []
         for number, fields in enumerate(reader, start=2):
             if len(fields) != len(header):
                 raise SystemExit(f"{path}:{number}: expected {len(header)} fields, found {len(fields)}")
             try:
                 rows.append({
-                    "time_s": float(fields[1]),
-                    "frame_ms": float(fields[2]),
-                    "present_ms": float(fields[3]),
-                    "inputs": int(fields[5]),
-                    "latency": float(fields[6]) if fields[6] else None,
+                    "time_s": float(fields[column["time_s"]]),
+                    "frame_ms": float(fields[column["frame_ms"]]),
+                    "present_ms": float(fields[column["present_ms"]]),
+                    "inputs": int(fields[column["inputs"]]),
+                    "latency": optional(fields, "input_to_present_ms"),
+                    "waited": optional(fields, "waited_ms"),
+                    "gpu": optional(fields, "gpu_ms"),
                 })
             except ValueError as error:
                 raise SystemExit(f"{path}:{number}: {error}")
@@ -62,20 +81,38 @@ def read_log(path):
     return rows
 
 
+def step_line(rows, key):
+    """Points for a steps-pre line of rows[i][key] over each frame's span: from the end of the
+    previous frame, or after a wait from the frame's own start, to the frame's end. The line breaks
+    at a wait (no frame) and where the row has no figure (None)."""
+    xs, ys = [0.0], [math.nan]
+    for row in rows:
+        value = row[key]
+        if row["waited"] is not None:
+            xs.append(row["time_s"] - row["frame_ms"] / 1000)
+            ys.append(math.nan)
+        xs.append(row["time_s"])
+        ys.append(math.nan if value is None else value)
+    # The first frame has no frame before it: it starts at 0.
+    ys[0] = ys[1]
+    return xs, ys
+
+
 def axis_top(values):
     """A little above the 99th percentile, so a handful of outliers do not flatten the rest."""
     return max(nearest_rank(values, 99) * 1.6, nearest_rank(values, 50) * 3, 1.0)
 
 
-def mark_beyond(axes, xs, ys, top, color):
-    """Marks the points above the axis at its top edge and says how many there are."""
+def mark_beyond(axes, xs, ys, top, color, line=0):
+    """Marks the points above the axis at its top edge and says how many there are, on the given
+    line of text from the top right corner."""
     beyond = [(x, y) for x, y in zip(xs, ys) if y > top]
     if not beyond:
         return
     axes.scatter([x for x, _ in beyond], [top] * len(beyond), marker="^", color=color, s=30, clip_on=False,
                  zorder=3)
     axes.annotate(f"{len(beyond)} frame{'s' if len(beyond) > 1 else ''} beyond the axis, "
-                  f"up to {max(y for _, y in beyond):.0f} ms", xy=(0.99, 0.95), xycoords="axes fraction",
+                  f"up to {max(y for _, y in beyond):.0f} ms", xy=(0.99, 0.95 - 0.06 * line), xycoords="axes fraction",
                   ha="right", va="top", fontsize=8, color=color)
 
 
@@ -90,7 +127,6 @@ def plot(rows, output, title):
 
     times = [r["time_s"] for r in rows]
     frame_ms = [r["frame_ms"] for r in rows]
-    present_ms = [r["present_ms"] for r in rows]
     latency_rows = [r for r in rows if r["latency"] is not None]
     latencies = [r["latency"] for r in latency_rows]
     total_s = sum(frame_ms) / 1000
@@ -101,18 +137,27 @@ def plot(rows, output, title):
                              f"1% low {len(slowest) * 1000 / sum(slowest):.1f} FPS", fontsize=12)
 
     top = axis_top(frame_ms)
-    # Each frame spans from the end of the previous one (the first from 0) to its own end.
-    steps = [0.0] + times
-    over_time.plot(steps, frame_ms[:1] + frame_ms, drawstyle="steps-pre", color="tab:blue", linewidth=0.8,
+    gpu_ms = [r["gpu"] for r in rows if r["gpu"] is not None]
+    over_time.plot(*step_line(rows, "frame_ms"), drawstyle="steps-pre", color="tab:blue", linewidth=0.8,
                    label="frame (Present to Present)")
-    over_time.plot(steps, present_ms[:1] + present_ms, drawstyle="steps-pre", color="tab:orange",
-                   linewidth=0.8, label="inside Present")
+    over_time.plot(*step_line(rows, "present_ms"), drawstyle="steps-pre", color="tab:orange", linewidth=0.8,
+                   label="inside Present")
+    # The GPU's own time of each frame on the same scale, as the overlay's graph draws it beside
+    # the frame time: broken where a frame has no figure.
+    if gpu_ms:
+        over_time.plot(*step_line(rows, "gpu"), drawstyle="steps-pre", color="deepskyblue", linewidth=0.8,
+                       label=f"GPU time (median {nearest_rank(gpu_ms, 50):.2f} ms, {len(gpu_ms)} of "
+                             f"{len(rows)} frames measured)")
+        mark_beyond(over_time, [r["time_s"] for r in rows if r["gpu"] is not None], gpu_ms, top, "deepskyblue",
+                    line=1)
+    else:
+        over_time.plot([], [], color="deepskyblue", label="GPU time: none in this log")
     mark_beyond(over_time, times, frame_ms, top, "tab:blue")
     over_time.set_ylim(0, top)
     over_time.set_xlim(0, max(times))
     over_time.set_xlabel("time since the first frame started (s)")
     over_time.set_ylabel("ms")
-    over_time.set_title("Frame time over the run", fontsize=10)
+    over_time.set_title("Frame time and GPU time over the run", fontsize=10)
     over_time.legend(loc="upper left", fontsize=8)
     over_time.grid(alpha=0.3)
 
