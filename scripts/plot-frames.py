@@ -145,13 +145,13 @@ def plot(rows, output, title):
     # The GPU's own time of each frame on the same scale, as the overlay's graph draws it beside
     # the frame time: broken where a frame has no figure.
     if gpu_ms:
-        over_time.plot(*step_line(rows, "gpu"), drawstyle="steps-pre", color="deepskyblue", linewidth=0.8,
+        over_time.plot(*step_line(rows, "gpu"), drawstyle="steps-pre", color="tab:purple", linewidth=0.8,
                        label=f"GPU time (median {nearest_rank(gpu_ms, 50):.2f} ms, {len(gpu_ms)} of "
                              f"{len(rows)} frames measured)")
-        mark_beyond(over_time, [r["time_s"] for r in rows if r["gpu"] is not None], gpu_ms, top, "deepskyblue",
+        mark_beyond(over_time, [r["time_s"] for r in rows if r["gpu"] is not None], gpu_ms, top, "tab:purple",
                     line=1)
     else:
-        over_time.plot([], [], color="deepskyblue", label="GPU time: none in this log")
+        over_time.plot([], [], color="tab:purple", label="GPU time: none in this log")
     mark_beyond(over_time, times, frame_ms, top, "tab:blue")
     over_time.set_ylim(0, top)
     over_time.set_xlim(0, max(times))
