@@ -37,11 +37,32 @@ int FailOnBox(HWND, const wchar_t* text, const wchar_t* title, UINT)
     return IDOK;
 }
 
+// After a run in which every case that ran passed, names the cases that skipped on a line of its
+// own. GoogleTest's brief summary counts skips the same way whether or not a case failed, so this
+// line is what CTest's skip pattern (tests/CMakeLists.txt) looks for: an entry is reported as
+// skipped only when nothing in it failed.
+void NameSkippedCases(const ::testing::UnitTest& run)
+{
+    if (!run.Passed() || run.skipped_test_count() == 0) return;
+    std::printf("Passed, with %d skipped:", run.skipped_test_count());
+    for (int suite = 0; suite < run.total_test_suite_count(); ++suite) {
+        const ::testing::TestSuite& cases = *run.GetTestSuite(suite);
+        for (int index = 0; index < cases.total_test_count(); ++index) {
+            const ::testing::TestInfo& info = *cases.GetTestInfo(index);
+            if (info.result()->Skipped()) std::printf(" %s.%s", info.test_suite_name(), info.name());
+        }
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ShowMessageBox = FailOnBox;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (result == 0) NameSkippedCases(*::testing::UnitTest::GetInstance());
+    return result;
 }
