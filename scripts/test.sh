@@ -59,19 +59,26 @@ done_beside() {
 
 # show_skips BUILD_DIR: CTest names an entry it reports as skipped ("***Skipped", and in its list of
 # tests that did not run) but keeps the entry's output, and with it the reason, to itself: print
-# the output of every entry the last run there reported as skipped.
+# the output of every entry the last run there reported as skipped, and keep its name for the
+# last line.
+skipped=()
 show_skips() {
-  local log=$1/Testing/Temporary/LastTest.log
+  local log=$1/Testing/Temporary/LastTest.log name
   [[ -f $log ]] || return 0
-  awk '
+  awk -v names="$logs/skipped.names" '
     /^[0-9]+\/[0-9]+ Test: / { name = substr($0, index($0, "Test: ") + 6); text = ""; inside = 0; next }
     /^Output:$/ { inside = 1; getline; next }
     /^<end of output>$/ { inside = 0; next }
     inside { text = text "    " $0 "\n"; next }
     /^Skip regular expression found in output/ {
       printf "Skipped: %s, with this output:\n%s", name, text
+      print name > names
     }
   ' "$log"
+  if [[ -f $logs/skipped.names ]]; then
+    while IFS= read -r name; do skipped+=("$name (${1#build/})"); done <"$logs/skipped.names"
+    rm -f "$logs/skipped.names"
+  fi
 }
 
 # provide_small_disks: the full-disk tests of the frame log (tests/e2e/test_frame_log.py) need a
@@ -82,8 +89,12 @@ show_skips() {
 small_disks=$PWD/build/small-disks
 provide_small_disks() {
   local as_root=() disk
+  local without="so the full-disk tests of the frame log mount their own where they may and skip otherwise (a skip is named at the end)"
   if ((EUID != 0)); then
-    sudo -n true 2>/dev/null || return 0
+    if ! sudo -n true 2>/dev/null; then
+      echo "scripts/test.sh: no small disks: not root, and sudo asks for a password; $without"
+      return 0
+    fi
     as_root=(sudo -n)
   fi
   mkdir -p "$small_disks"
@@ -91,7 +102,10 @@ provide_small_disks() {
   for disk in "$small_disks"/16k-{1,2}; do
     mkdir -p "$disk"
     if mountpoint -q "$disk"; then "${as_root[@]}" umount "$disk"; fi
-    "${as_root[@]}" mount -t tmpfs -o size=16k,mode=1777 tmpfs "$disk" || return 0
+    if ! "${as_root[@]}" mount -t tmpfs -o size=16k,mode=1777 tmpfs "$disk"; then
+      echo "scripts/test.sh: no small disks: mounting a tmpfs on $disk failed; $without"
+      return 0
+    fi
   done
   export VANTOREL_SMALL_DISKS=$small_disks
 }
@@ -145,4 +159,10 @@ done_beside windows-clang-tests
 show_skips build/windows-clang
 
 printf '%s\n' "${steps[@]}"
-echo "scripts/test.sh: every test passed in $((SECONDS / 60)) min $((SECONDS % 60)) s"
+took="$((SECONDS / 60)) min $((SECONDS % 60)) s"
+if ((${#skipped[@]} == 0)); then
+  echo "scripts/test.sh: every test passed in $took"
+else
+  echo "scripts/test.sh: passed, ${#skipped[@]} skipped (their output above) in $took:"
+  printf '  skipped: %s\n' "${skipped[@]}"
+fi
