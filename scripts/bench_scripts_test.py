@@ -146,7 +146,7 @@ class WineBenchOptionsTest(unittest.TestCase):
     def parse(self, *argv):
         seen = []
         commands = ["command_fps", "command_graph", "command_low_latency", "command_variants", "command_startup",
-                    "command_latency", "command_soak"]
+                    "command_latency", "command_soak", "command_cap_pauses"]
         patches = [mock.patch.object(wine_bench, name, lambda args, name=name: seen.append((name, args)) or 0)
                    for name in commands]
         for patch in patches:
@@ -177,14 +177,161 @@ class WineBenchOptionsTest(unittest.TestCase):
         self.assertEqual((args.seconds, args.baseline, args.sample_every, args.memory_limit, args.handle_limit),
                          (600.0, 60.0, 60.0, 2_000_000, 10))
         for command, function in [("graph", "command_graph"), ("lowlatency", "command_low_latency"),
-                                  ("variants", "command_variants")]:
+                                  ("variants", "command_variants"), ("cappauses", "command_cap_pauses")]:
             self.assertEqual(self.parse(command)[0], function)
+        for mode in ("cold", "warm", "both"):
+            self.assertEqual(self.parse("startup", "--probe", "p", "--mode", mode)[1].mode, mode)
+        self.assertEqual(self.parse("startup", "--probe", "p")[1].mode, "both")
+        name, args = self.parse("latency", "--probe", "p", "--contenders", "bare-event,vantorel")
+        self.assertEqual(args.contenders, "bare-event,vantorel")
 
     def test_an_unknown_direct3d_or_a_missing_probe_is_refused(self):
-        for argv in (["--d3d", "vulkan", "fps"], ["startup"], ["latency", "--rounds", "x", "--probe", "p"]):
+        for argv in (["--d3d", "vulkan", "fps"], ["startup"], ["latency", "--rounds", "x", "--probe", "p"],
+                     ["startup", "--probe", "p", "--mode", "hot"],
+                     ["latency", "--probe", "p", "--contenders", "bare,fastest"]):
             with mock.patch("sys.stderr", io.StringIO()), self.assertRaises(SystemExit) as raised:
                 self.parse(*argv)
             self.assertEqual(raised.exception.code, 2, argv)
+
+
+class LatencyVerdictTest(unittest.TestCase):
+    """report_latency_ratios: Vantorel as shipped held to the contender its target names, and no
+    verdict of "met" when that contender was not measured."""
+
+    def verdict(self, d3d, medians):
+        output = io.StringIO()
+        with mock.patch.object(wine_bench, "D3D", d3d), redirect_stdout(output):
+            status = wine_bench.report_latency_ratios(medians)
+        return status, output.getvalue()
+
+    def test_each_target_against_the_contenders_measured(self):
+        cases = [
+            # Wine's own: at most 0.6 of the queued bare loop, inclusive.
+            ("wine", {"bare": 30.0, "vantorel": 18.0}, 0, "0.600  met"),
+            ("wine", {"bare": 30.0, "vantorel": 18.3}, 1, "NOT met"),
+            ("wine", {"bare-event": 15.0, "vantorel": 18.0}, 1, "NOT judged, bare not measured"),
+            # DXVK: at most 1.1 times the best of every gated bare loop it has.
+            ("dxvk", {"bare": 30.0, "bare-event": 22.0, "bare-chain": 20.0, "vantorel": 22.0}, 0, "1.100  met"),
+            ("dxvk", {"bare": 30.0, "bare-event": 22.0, "bare-chain": 20.0, "vantorel": 23.0}, 1, "NOT met"),
+            ("dxvk", {"bare": 30.0, "bare-event": 22.0, "vantorel": 23.0}, 1, "NOT judged, bare-chain not measured"),
+            ("dxvk", {"bare": 30.0, "vantorel": 10.0}, 1, "NOT judged, bare-event, bare-chain not measured"),
+            # Without Vantorel there is nothing to hold to a target.
+            ("wine", {"bare": 30.0, "bare-event": 15.0}, 0, "bare-event  against the queued bare loop: 0.500"),
+        ]
+        for d3d, medians, status, text in cases:
+            got_status, output = self.verdict(d3d, medians)
+            self.assertEqual(got_status, status, (d3d, medians, output))
+            self.assertIn(text, output, (d3d, medians))
+            if "NOT judged" in text:
+                self.assertNotIn(" met", output.replace("NOT met", ""), (d3d, medians))
+
+
+class StartupBreakdownMedianTest(unittest.TestCase):
+    """median_breakdown: the median of each share of the start-up lines the program writes in its
+    frame log's summary, in their order."""
+
+    def test_the_median_of_each_share(self):
+        lines = [
+            "Start-up: 900 ms to the first frame: launch 100, settings 10, window 50, device 300; first frame 200 ms",
+            "Start-up: 700 ms to the first frame: launch 80, settings 30, window 40, device 200; first frame 100 ms",
+            "Start-up: 1100 ms to the first frame: launch 120, settings 20, window 60, device 400; first frame 400 ms",
+        ]
+        self.assertEqual(wine_bench.median_breakdown(lines),
+                         "total 900, launch 100, settings 20, window 50, device 300, first frame 200")
+        # A share that only some lines have is the median of those.
+        self.assertEqual(wine_bench.median_breakdown(lines[:1] + ["Start-up: 500 ms to the first frame: launch 60, "
+                                                                  "fonts 7; first frame 90 ms"]),
+                         "total 700, launch 80, settings 10, window 50, device 300, first frame 145, fonts 7")
+        self.assertEqual(wine_bench.median_breakdown([]), "")
+
+
+class ScriptDryRunTest(unittest.TestCase):
+    """Each bench script's options, through bench_env.sh and run_bench to wine_bench.py's parser,
+    in a dry run (BENCH_DRY_RUN=1): nothing is built or measured, the measurement chosen is printed."""
+
+    def dry_run(self, script, *arguments, **environment):
+        env = dict(os.environ, BENCH_DRY_RUN="1", VANTOREL_BUILD_DIR="/nonexistent/build", **environment)
+        for name in ("BENCH_ROUNDS", "BENCH_SECONDS", "BENCH_WARMUP", "STARTUP_RUNS", "LATENCY_ROUNDS",
+                     "LATENCY_PRESSES", "LATENCY_CONTENDERS", "SOAK_SECONDS"):
+            if name not in environment:
+                env.pop(name, None)
+        done = subprocess.run([str(ROOT / script), *arguments], cwd=ROOT, capture_output=True, text=True, env=env,
+                              timeout=60)
+        runs = [json.loads(line[len("dry run: "):]) for line in done.stdout.splitlines()
+                if line.startswith("dry run: ")]
+        return done.returncode, runs, done.stderr
+
+    def test_each_option_reaches_its_measurement(self):
+        cases = [
+            ("scripts/bench-fps.sh", [], {}, [{"command": "fps", "d3d": "wine", "rounds": 2, "seconds": 10.0,
+                                               "warmup": 3.0}]),
+            ("scripts/bench-fps.sh", ["--frame-time-graph"], {}, [{"command": "graph", "rounds": 4}]),
+            ("scripts/bench-fps.sh", ["--low-latency", "--dxvk"], {"BENCH_ROUNDS": "3"},
+             [{"command": "lowlatency", "d3d": "dxvk", "rounds": 3}]),
+            ("scripts/bench-fps.sh", ["--variants"], {}, [{"command": "variants", "seconds": 8.0}]),
+            ("scripts/bench-fps.sh", ["--cap-pauses", "--d3d", "both"], {},
+             [{"command": "cappauses", "d3d": "wine"}, {"command": "cappauses", "d3d": "dxvk"}]),
+            ("scripts/startup-time.sh", [], {}, [{"command": "startup", "mode": "both", "runs": 5}]),
+            ("scripts/startup-time.sh", ["--mode", "cold", "--d3d=dxvk"], {"STARTUP_RUNS": "2"},
+             [{"command": "startup", "mode": "cold", "runs": 2, "d3d": "dxvk",
+               "probe": "/nonexistent/build/pixel_probe"}]),
+            ("scripts/startup-time.sh", ["--mode", "warm"], {}, [{"command": "startup", "mode": "warm"}]),
+            ("scripts/bench-latency.sh", [], {}, [{"command": "latency", "contenders": "", "rounds": 4, "presses": 10}]),
+            ("scripts/bench-latency.sh", ["--dxvk"], {"LATENCY_CONTENDERS": "bare-chain,vantorel"},
+             [{"command": "latency", "contenders": "bare-chain,vantorel", "d3d": "dxvk"}]),
+            ("scripts/soak.sh", [], {"SOAK_SECONDS": "30"}, [{"command": "soak", "seconds": 30.0, "baseline": 60.0}]),
+        ]
+        for script, arguments, environment, expected in cases:
+            status, runs, stderr = self.dry_run(script, *arguments, **environment)
+            self.assertEqual(status, 0, (script, arguments, stderr))
+            self.assertEqual(len(runs), len(expected), (script, arguments, runs))
+            for run, wanted in zip(runs, expected):
+                self.assertEqual({name: run.get(name) for name in wanted}, wanted, (script, arguments))
+                self.assertEqual(run["bin_dir"], "/nonexistent/build/bin")
+
+    def test_a_bad_option_or_value_is_refused_before_anything_runs(self):
+        cases = [
+            ("scripts/startup-time.sh", ["--mode", "hot"], {}, "usage: scripts/startup-time.sh"),
+            ("scripts/startup-time.sh", ["--mode"], {}, "usage: scripts/startup-time.sh"),
+            ("scripts/bench-latency.sh", [], {"LATENCY_CONTENDERS": "bare,fastest"}, "unknown contenders ['fastest']"),
+            ("scripts/bench-fps.sh", ["--cap-pauses", "--d3d", "vulkan"], {}, "usage: scripts/bench-fps.sh"),
+        ]
+        for script, arguments, environment, message in cases:
+            status, runs, stderr = self.dry_run(script, *arguments, **environment)
+            self.assertEqual((status, runs), (2, []), (script, arguments))
+            self.assertIn(message, stderr, (script, arguments))
+
+
+class ScriptTargetsTest(unittest.TestCase):
+    """The target each script's header states is the one wine_bench.py judges by."""
+
+    @staticmethod
+    def header(script):
+        lines = []
+        for line in (ROOT / script).read_text(encoding="utf-8").splitlines()[1:]:
+            if not line.startswith("#"):
+                break
+            lines.append(line.lstrip("#").strip())
+        return " ".join(" ".join(lines).split())
+
+    def test_the_stated_targets_are_the_judged_ones(self):
+        cases = [
+            ("scripts/bench-fps.sh", "exits 1 when Vantorel stays below {} of the reference", wine_bench.FPS_TARGET),
+            ("scripts/bench-fps.sh", "exits 1 when the graph costs more than {:.0f} % of the frame rate",
+             round((1 - wine_bench.GRAPH_TARGET) * 100, 6)),
+            ("scripts/bench-fps.sh", "exits 1 when LowLatency=1 (the default) is below {} of LowLatency=0",
+             wine_bench.LOW_LATENCY_FPS_TARGET),
+            ("scripts/bench-fps.sh", "exits 1 when the thread uses {} of a core or more after the pauses",
+             {0.25: "a quarter"}.get(wine_bench.CAP_PAUSES_TARGET, wine_bench.CAP_PAUSES_TARGET)),
+            ("scripts/startup-time.sh", "exits 1 when Vantorel's warm median is above {} times the bare program's",
+             wine_bench.STARTUP_TARGET),
+            ("scripts/bench-latency.sh", "on Wine's own Direct3D at most {} of the queued bare loop's median",
+             wine_bench.LATENCY_TARGETS["wine"][1]),
+            ("scripts/bench-latency.sh", "on DXVK at most {} times the best gated bare loop's",
+             wine_bench.LATENCY_TARGETS["dxvk"][1]),
+        ]
+        for script, text, target in cases:
+            self.assertIn(text.format(target), self.header(script), script)
 
 
 class D3dOptionTest(unittest.TestCase):
@@ -392,4 +539,6 @@ class PlotFramesTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    # Each case by name, a skipped one with its reason: CTest reports the entry as skipped when one
+    # skipped and nothing failed, and scripts/test.sh prints this output.
+    unittest.main(verbosity=2)

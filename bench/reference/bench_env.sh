@@ -7,7 +7,9 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 build_dir=${VANTOREL_BUILD_DIR:-$root/build/windows}
-if [[ "${BENCH_NO_BUILD:-0}" != 1 ]]; then
+# BENCH_DRY_RUN=1: builds nothing and makes no prefix; wine_bench.py prints the measurement the
+# options chose instead of measuring (the scripts' option test).
+if [[ "${BENCH_NO_BUILD:-0}" != 1 && "${BENCH_DRY_RUN:-0}" != 1 ]]; then
   if [[ -z "${VANTOREL_BUILD_DIR:-}" ]]; then
     cmake --preset windows >/dev/null
   fi
@@ -22,8 +24,10 @@ bench_dir=$build_dir/bin-bench
 export WINEPREFIX=${WINEPREFIX:-$build_dir/wineprefix-bench}
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 export WINEDEBUG=-all
-"$root/cmake/wine-prefix.sh" "$WINEPREFIX"
-export WINEPREFIX=$(cd "$WINEPREFIX" && pwd)
+if [[ "${BENCH_DRY_RUN:-0}" != 1 ]]; then
+  "$root/cmake/wine-prefix.sh" "$WINEPREFIX"
+  export WINEPREFIX=$(cd "$WINEPREFIX" && pwd)
+fi
 
 # run_bench COMMAND ARGS...: bench/reference/wine_bench.py's command on each chosen Direct3D 11 in
 # turn (wine before dxvk), in this one session; fails when any of them failed.

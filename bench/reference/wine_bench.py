@@ -18,6 +18,7 @@ from __future__ import annotations
 
 import argparse
 import csv
+import json
 import os
 import re
 import shutil
@@ -59,6 +60,7 @@ D3D = "wine"
 D3D_NAMES = {"wine": "Wine's own Direct3D 11 (wined3d over OpenGL, llvmpipe)",
              "dxvk": "DXVK's Direct3D 11 (over Vulkan, lavapipe)"}
 STARTUP_TARGET = 1.3  # the whole first picture, warm, against the bare program's
+CAP_PAUSES_TARGET = 0.25  # the capped loop's main thread after pauses: less than this share of a core
 PROCESS_STATS = "process_stats.exe"
 POLL = 0.05
 
@@ -479,10 +481,8 @@ LATENCY_TARGETS = {"wine": ("bare", 0.6), "dxvk": ("best gated bare loop", 1.1)}
 def command_latency(args) -> int:
     display = e2e.VirtualDisplay()
     env = bench_environment(display)
+    # main() has refused unknown contenders.
     names = args.contenders.split(",") if args.contenders else DEFAULT_CONTENDERS[D3D]
-    unknown = [name for name in names if name not in LATENCY_CONTENDERS]
-    if unknown:
-        raise SystemExit(f"unknown contenders {unknown}: choose from {list(LATENCY_CONTENDERS)}")
     folders = {}
     for name in names:
         program, keys, _, _ = LATENCY_CONTENDERS[name]
@@ -534,9 +534,20 @@ def command_latency(args) -> int:
     return report_latency_ratios({name: statistics.median(values) for name, values in latencies.items()})
 
 
+def latency_reference_contenders() -> list[str]:
+    """The contenders Vantorel's latency target compares with on this Direct3D 11: the queued bare
+    loop, or every gated bare loop it has (the best of them is the reference)."""
+    reference_name, _ = LATENCY_TARGETS[D3D]
+    if reference_name == "bare":
+        return ["bare"]
+    return [name for name in DEFAULT_CONTENDERS[D3D] if name.startswith("bare-")]
+
+
 def report_latency_ratios(medians: dict) -> int:
     """Prints each contender's median against the queued bare loop's and, for Vantorel as shipped,
-    against its target; 1 when Vantorel misses the target (0 when it was not measured)."""
+    against its target: 0 when the target is met or Vantorel was not measured, 1 when it is missed
+    or cannot be judged because a contender it is held to was not measured (a best gated loop of
+    fewer loops than the Direct3D 11 has is not the best)."""
     log("")
     for name, median in medians.items():
         if name != "bare" and "bare" in medians:
@@ -544,15 +555,13 @@ def report_latency_ratios(medians: dict) -> int:
     if "vantorel" not in medians:
         return 0
     reference_name, target = LATENCY_TARGETS[D3D]
-    if reference_name == "bare":
-        reference = medians.get("bare")
-    else:
-        gated = [medians[name] for name in ("bare-event", "bare-chain") if name in medians]
-        reference = min(gated) if gated else None
-    if reference is None:
-        log(f"vantorel: no {reference_name} measured to hold it to")
-        return 0
-    ratio = medians["vantorel"] / reference
+    needed = latency_reference_contenders()
+    missing = [name for name in needed if name not in medians]
+    if missing:
+        log(f"vantorel against the {reference_name}: NOT judged, {', '.join(missing)} not measured "
+            f"(target: median at most {target} times)")
+        return 1
+    ratio = medians["vantorel"] / min(medians[name] for name in needed)
     met = ratio <= target
     log(f"vantorel against the {reference_name}: {ratio:.3f}  {'met' if met else 'NOT met'} "
         f"(target: median at most {target} times)")
@@ -607,11 +616,11 @@ def command_cap_pauses(args) -> int:
         shutil.rmtree(folder, ignore_errors=True)
     log(f"load average after: {load_average()}")
     log(f"main thread, share of a core: {before:.3f} before the pauses, {after:.3f} after them "
-        f"(target: under 0.25)")
+        f"(target: under {CAP_PAUSES_TARGET})")
     log(f"capped frames after the start: median {statistics.median(frames):.3f} ms, 1st percentile "
         f"{percentile(frames, 1):.3f} ms, 99th percentile {percentile(frames, 99):.3f} ms, spread "
         f"{percentile(frames, 99) - percentile(frames, 1):.3f} ms over {len(frames)} frames")
-    return 0 if after < 0.25 else 1
+    return 0 if after < CAP_PAUSES_TARGET else 1
 
 
 # The whole first picture of each program, as pixels (x, y, colour) that all show their colours at
@@ -954,8 +963,19 @@ def main() -> int:
     soak.add_argument("--debug", type=int, default=1)
     args = parser.parse_args()
     args.bin_dir, args.bench_dir = args.bin_dir.resolve(), args.bench_dir.resolve()
+    if args.command == "latency" and args.contenders:
+        unknown = [name for name in args.contenders.split(",") if name not in LATENCY_CONTENDERS]
+        if unknown:
+            parser.error(f"unknown contenders {unknown}: choose from {list(LATENCY_CONTENDERS)}")
     global D3D
     D3D = args.d3d
+    # A dry run (BENCH_DRY_RUN=1, which bench_env.sh also reads: nothing built, no prefix) prints
+    # the measurement the command line chose, and measures nothing: the scripts' options are
+    # checked through to this parser in seconds (scripts/bench_scripts_test.py).
+    if os.environ.get("BENCH_DRY_RUN") == "1":
+        print("dry run: " + json.dumps({name: str(value) if isinstance(value, Path) else value
+                                        for name, value in sorted(vars(args).items())}), flush=True)
+        return 0
     return {"fps": command_fps, "graph": command_graph, "lowlatency": command_low_latency,
             "variants": command_variants, "startup": command_startup,
             "latency": command_latency, "soak": command_soak, "cappauses": command_cap_pauses}[args.command](args)
