@@ -212,8 +212,7 @@ class GpuTimeTest(VantorelTestCase):
     @also_on_dxvk
     def test_gpu_time_fills_the_log_and_never_exceeds_the_frame_time(self):
         """Each frame's GPU time, from its timestamp queries read a few frames late, lands on its
-        own row: on nearly every row, never longer than the frame it measured (but for the first
-        one, below), and summarised."""
+        own row: on nearly every row, within the time the frames took, and summarised."""
         program = self.start_program(config=BORDERLESS_800_600, args=["--frame-log", "frames.csv", "--seconds", "4"])
         self.assertEqual(program.wait_for_exit(scaled(60)), 0)
         self.artifacts.mkdir(parents=True, exist_ok=True)
@@ -227,15 +226,28 @@ class GpuTimeTest(VantorelTestCase):
               f"{statistics.median(r['gpu'] for r in measured):.3f}, median frame_ms "
               f"{statistics.median(r['frame_ms'] for r in rows):.3f}")
         self.assertGreaterEqual(len(measured), 0.9 * len(rows))
+        self.assertEqual([r["frame"] for r in rows], list(range(len(rows))))
         for r in measured:
             self.assertGreater(r["gpu"], 0, r)
-            # A frame's GPU work fits in its frame time. Not the first frame's: its draws compile
-            # the shaders on the GPU's side (hundreds of milliseconds on llvmpipe and lavapipe), and
-            # DXVK queues frames, so it does that work after the frame's Present has returned (seen
-            # here: 189 ms of GPU time in a first frame of 20 ms on DXVK; on Wine's own Direct3D
-            # the first Present waits for it).
-            if r["frame"] > 0:
-                self.assertLessEqual(r["gpu"], r["frame_ms"] + ROUNDING_MS, r)
+        # The GPU runs a frame's work after the frame has handed it over, so a GPU-bound frame's
+        # work can reach into the next frame's time: a GPU time may pass its own frame_ms. It
+        # cannot pass its frame and the next together, while the next frame waits at its gate
+        # (LowLatency=1, as shipped) for this one's GPU work to end. Not the first frame's: its
+        # draws compile the shaders on the GPU's side (hundreds of milliseconds on llvmpipe and
+        # lavapipe), and DXVK does that after the frame's Present has returned (seen here: 189 ms
+        # of GPU time in a first frame of 20 ms on DXVK; on Wine's own Direct3D the first Present
+        # waits for it).
+        for r in measured:
+            if 0 < r["frame"] < len(rows) - 1:
+                after = rows[r["frame"] + 1]
+                self.assertLessEqual(r["gpu"], r["frame_ms"] + after["frame_ms"] + (after["waited"] or 0)
+                                     + 2 * ROUNDING_MS, (r, after))
+        # And the GPU does one frame's work at a time: all the measured GPU times after the first
+        # frame fit in the time from that frame's start to the end of the log (the last frames'
+        # figures came too late for the log, so their time is room to spare).
+        later = [r for r in measured if r["frame"] > 0]
+        elapsed_ms = sum(r["frame_ms"] + (r["waited"] or 0) for r in rows[1:])
+        self.assertLessEqual(sum(r["gpu"] for r in later), elapsed_ms + len(rows) * ROUNDING_MS)
         summary = (program.folder / "frames.csv.summary.txt").read_text(encoding="ascii")
         match = GPU_LINE.search(summary)
         self.assertIsNotNone(match, summary)
