@@ -64,13 +64,14 @@ struct ReadBackCase {
     bool wellFormed;
     std::vector<double> frameTimes;
     std::vector<double> latencies;
+    std::vector<double> gpuTimes;  // of the rows with one
 };
 
 void PrintTo(const ReadBackCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadBackTest : public ::testing::TestWithParam<ReadBackCase> {};
 
-TEST_P(ReadBackTest, TakesTheFrameTimeAndLatencyColumns)
+TEST_P(ReadBackTest, TakesTheFrameTimeLatencyAndGpuTimeColumns)
 {
     const ReadBackCase& c = GetParam();
     std::FILE* file = FileWithText(c.text);
@@ -81,42 +82,52 @@ TEST_P(ReadBackTest, TakesTheFrameTimeAndLatencyColumns)
     if (c.wellFormed) {
         EXPECT_EQ(columns.frameTimes, c.frameTimes);
         EXPECT_EQ(columns.latencies, c.latencies);
+        EXPECT_EQ(columns.gpuTimes, c.gpuTimes);
     }
 }
 
 const std::string Header = FrameLogHeader;
 
 const ReadBackCase ReadBackCases[] = {
-    {"HeaderOnly", Header, true, {}, {}},
+    {"HeaderOnly", Header, true, {}, {}, {}},
     {"Rows",
      Header + "0,0.020000,20.000,1.000,18.000,0,,,,\n1,0.036500,16.500,2.250,13.000,2,9.125,,,\n"
               "2,0.053000,16.500,2.000,13.500,0,,,,\n",
      true,
      {20, 16.5, 16.5},
-     {9.125}},
+     {9.125},
+     {}},
     // A frame after a five-second wait: its frame time leaves the wait out, and nothing else
     // takes the wait for a frame.
     {"RowAfterAWait",
      Header + "0,0.020000,20.000,1.000,18.000,0,,,,\n1,5.036500,16.500,2.250,13.000,1,9.125,5000.000,,\n",
      true,
      {20, 16.5},
-     {9.125}},
+     {9.125},
+     {}},
     // A paced frame: the hold is part of its frame time.
-    {"PacedRows", Header + "0,0.016667,16.667,0.500,2.000,0,,,14.000,\n", true, {16.667}, {}},
-    // A GPU time in the last column.
-    {"GpuTime", Header + "0,0.016667,16.667,0.500,2.000,0,,,,7.912\n", true, {16.667}, {}},
-    {"WordForGpuTime", Header + "0,0.016667,16.667,0.500,2.000,0,,,,busy\n", false, {}, {}},
-    {"Empty", "", false, {}, {}},
-    {"OtherHeader", "frame,time\n0,1\n", false, {}, {}},
-    {"RowOfTheSevenColumnLog", Header + "0,0.020000,20.000,1.000,18.000,0,\n", false, {}, {}},
-    {"RowOfTheNineColumnLog", Header + "0,0.020000,20.000,1.000,18.000,0,,,\n", false, {}, {}},
-    {"RowOfTheEightColumnLog", Header + "0,0.020000,20.000,1.000,18.000,0,,\n", false, {}, {}},
-    {"TooManyFields", Header + "0,0.020000,20.000,1.000,18.000,0,,,,,\n", false, {}, {}},
-    {"WordForFrameTime", Header + "0,0.020000,fast,1.000,18.000,0,,,,\n", false, {}, {}},
-    {"WordForLatency", Header + "0,0.020000,20.000,1.000,18.000,1,soon,,,\n", false, {}, {}},
-    {"WordForWait", Header + "0,0.020000,20.000,1.000,18.000,0,,long,,\n", false, {}, {}},
-    {"WordForPacing", Header + "0,0.020000,20.000,1.000,18.000,0,,,held,\n", false, {}, {}},
-    {"LastRowCutShort", Header + "0,0.020000,20.000,1.000,18.000,0,,,,\n1,0.03", false, {}, {}},
+    {"PacedRows", Header + "0,0.016667,16.667,0.500,2.000,0,,,14.000,\n", true, {16.667}, {}, {}},
+    // A GPU time in the last column; a row without one (its figure never came) has none.
+    {"GpuTime", Header + "0,0.016667,16.667,0.500,2.000,0,,,,7.912\n", true, {16.667}, {}, {7.912}},
+    {"GpuTimeOnSomeRows",
+     Header + "0,0.020000,20.000,1.000,18.000,0,,,,12.500\n1,0.036500,16.500,2.250,13.000,2,9.125,,,\n"
+              "2,0.053000,16.500,2.000,13.500,0,,,0.250,3.125\n",
+     true,
+     {20, 16.5, 16.5},
+     {9.125},
+     {12.5, 3.125}},
+    {"WordForGpuTime", Header + "0,0.016667,16.667,0.500,2.000,0,,,,busy\n", false, {}, {}, {}},
+    {"Empty", "", false, {}, {}, {}},
+    {"OtherHeader", "frame,time\n0,1\n", false, {}, {}, {}},
+    {"RowOfTheSevenColumnLog", Header + "0,0.020000,20.000,1.000,18.000,0,\n", false, {}, {}, {}},
+    {"RowOfTheNineColumnLog", Header + "0,0.020000,20.000,1.000,18.000,0,,,\n", false, {}, {}, {}},
+    {"RowOfTheEightColumnLog", Header + "0,0.020000,20.000,1.000,18.000,0,,\n", false, {}, {}, {}},
+    {"TooManyFields", Header + "0,0.020000,20.000,1.000,18.000,0,,,,,\n", false, {}, {}, {}},
+    {"WordForFrameTime", Header + "0,0.020000,fast,1.000,18.000,0,,,,\n", false, {}, {}, {}},
+    {"WordForLatency", Header + "0,0.020000,20.000,1.000,18.000,1,soon,,,\n", false, {}, {}, {}},
+    {"WordForWait", Header + "0,0.020000,20.000,1.000,18.000,0,,long,,\n", false, {}, {}, {}},
+    {"WordForPacing", Header + "0,0.020000,20.000,1.000,18.000,0,,,held,\n", false, {}, {}, {}},
+    {"LastRowCutShort", Header + "0,0.020000,20.000,1.000,18.000,0,,,,\n1,0.03", false, {}, {}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadBackTest, ::testing::ValuesIn(ReadBackCases),
