@@ -31,7 +31,8 @@
 #
 # Environment: BENCH_ROUNDS (2), BENCH_SECONDS (10 per run), BENCH_WARMUP (3),
 # VANTOREL_BUILD_DIR (build/windows, configured with the windows preset), BENCH_NO_BUILD=1 to use
-# the binaries as they are, WINEPREFIX (default build/windows/wineprefix-bench, created if missing).
+# the binaries as they are, WINEPREFIX (default build/windows/wineprefix-bench, created if missing),
+# BENCH_DRY_RUN=1 to build and measure nothing and print the measurement the options chose.
 set -euo pipefail
 usage="usage: scripts/bench-fps.sh [--frame-time-graph | --low-latency | --variants | --cap-pauses] [--d3d wine|dxvk|both | --dxvk]"
 command=fps

@@ -8,7 +8,7 @@
 #
 # Environment: SOAK_SECONDS (600), SOAK_BASELINE_SECONDS (60), SOAK_SAMPLE_SECONDS (60),
 # SOAK_DEBUG (1: Debug console on, read through a pseudo-terminal), VANTOREL_BUILD_DIR,
-# BENCH_NO_BUILD, WINEPREFIX (see scripts/bench-fps.sh).
+# BENCH_NO_BUILD, WINEPREFIX, BENCH_DRY_RUN (see scripts/bench-fps.sh).
 set -euo pipefail
 source "$(dirname "$0")/../bench/reference/bench_env.sh"
 exec python3 "$root/bench/reference/wine_bench.py" --bin-dir "$bin_dir" --bench-dir "$bench_dir" \
