@@ -22,6 +22,10 @@ def time_lines(runs):
         mine = [r for r in runs if r["run_name"] == name]
         reps = [r for r in mine if r["run_type"] == "iteration"]
         median = next((r for r in mine if r.get("aggregate_name") == "median"), None)
+        # Google Benchmark writes no aggregates for a single repetition (BENCH_REPETITIONS=1): the
+        # median is then that repetition's.
+        if median is None and len(reps) == 1:
+            median = reps[0]
         if not reps or median is None:
             raise SystemExit(f"bench-frame: no repetitions and median of {name} in the benchmark's report")
         scale = MICROSECONDS[mine[0]["time_unit"]]

@@ -403,6 +403,17 @@ class FrameReportTest(unittest.TestCase):
         self.assertEqual(frame_report.time_lines(self.runs("us"))[0],
                          "Frame: real time per frame median 2500.00 us (repetitions 2000.00 .. 3000.00 us)")
 
+    def test_a_single_repetition_is_its_own_median(self):
+        # BENCH_REPETITIONS=1: Google Benchmark then writes the iteration alone, no aggregate.
+        runs = [{"run_name": name, "run_type": "iteration", "time_unit": "ns", "real_time": 2000.0,
+                 "cpu_time": 1500.0} for name in frame_report.CASES]
+        self.assertEqual(frame_report.time_lines(runs)[:2],
+                         ["Frame: real time per frame median 2.00 us (repetitions 2.00 .. 2.00 us)",
+                          "Frame: cpu time per frame median 1.50 us (repetitions 1.50 .. 1.50 us)"])
+        # Two repetitions without their median are a report cut short.
+        with self.assertRaises(SystemExit):
+            frame_report.time_lines(runs + runs)
+
     def test_a_case_missing_from_the_report_is_named(self):
         runs = [r for r in self.runs() if r["run_name"] != "FrameWithTheFrameTimeGraph"]
         with self.assertRaises(SystemExit) as raised:
