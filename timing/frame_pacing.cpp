@@ -57,17 +57,20 @@ const char* DescribeGate(FrameGate gate)
 }
 
 // Waits until the frame's gate opens, or the limit passes. Counts the frame as held when the gate
-// was not yet open at the first look.
+// was not yet open at the first look and opened within the limit, as timed out when it did not.
 void WaitForGate(FramePacingRecord& pacing, const PacingPlatform& platform, int64_t start)
 {
     const int64_t limit = TicksFromMilliseconds(GateWaitLimitMilliseconds, pacing.ticksPerSecond);
     ++pacing.gatedFrames;
     if (pacing.gate == FrameGate::SwapChain) {
+        if (pacing.waitableTaken) return;
         // A look without waiting first, so that a frame the chain takes at once is not counted held.
-        if (!platform.waitForSwapChain(0)) {
-            ++pacing.heldFrames;
-            platform.waitForSwapChain(limit);
+        bool opened = platform.waitForSwapChain(0);
+        if (!opened) {
+            opened = platform.waitForSwapChain(limit);
+            ++(opened ? pacing.heldFrames : pacing.timedOutFrames);
         }
+        pacing.waitableTaken = opened;
         return;
     }
     // The event query can only be polled. Yielding hands the processor to the runtime's and the
@@ -79,7 +82,8 @@ void WaitForGate(FramePacingRecord& pacing, const PacingPlatform& platform, int6
     const int64_t giveUp = start + limit;
     int64_t now = start;
     bool held = false;
-    while (now < giveUp && !platform.previousFrameDone()) {
+    bool done = platform.previousFrameDone();
+    while (!done && now < giveUp) {
         held = true;
         if (now < yieldUntil) {
             platform.yield();
@@ -87,19 +91,20 @@ void WaitForGate(FramePacingRecord& pacing, const PacingPlatform& platform, int6
             platform.sleepUntil(now + sleepTicks);
         }
         now = platform.readCounter();
+        done = platform.previousFrameDone();
     }
-    if (held) ++pacing.heldFrames;
+    if (held) ++(done ? pacing.heldFrames : pacing.timedOutFrames);
 }
 
 }  // namespace
 
 std::string DescribeFramePacing(const FramePacingRecord& pacing)
 {
-    char lowLatency[96];
+    char lowLatency[128];
     if (pacing.gate != FrameGate::None) {
-        std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=1 (%s; held %lld of %lld frames)",
+        std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=1 (%s; held %lld of %lld frames, %lld timed out)",
                       DescribeGate(pacing.gate), static_cast<long long>(pacing.heldFrames),
-                      static_cast<long long>(pacing.gatedFrames));
+                      static_cast<long long>(pacing.gatedFrames), static_cast<long long>(pacing.timedOutFrames));
     } else if (pacing.lowLatencyAsked) {
         std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=0 (asked for, but nothing to wait on)");
     } else {
@@ -180,9 +185,10 @@ int64_t LateStartTicks(const FramePacingRecord& pacing)
     return pacing.gate == FrameGate::SwapChain ? pacing.lateStart : 0;
 }
 
-void NoteFramePresented(FramePacingRecord& pacing, int64_t presentStart, int64_t presentEnd)
+void NoteFramePresented(FramePacingRecord& pacing, int64_t presentStart, int64_t presentEnd, bool queued)
 {
-    if (pacing.gate != FrameGate::SwapChain || pacing.gateOpened == 0 || presentEnd < presentStart) return;
+    if (queued) pacing.waitableTaken = false;
+    if (!queued || pacing.gate != FrameGate::SwapChain || pacing.gateOpened == 0 || presentEnd < presentStart) return;
     pacing.gateOpened = 0;
     const int64_t presentTicks = presentEnd - presentStart;
     const int64_t startedLate = pacing.lateStart;

@@ -53,9 +53,16 @@ struct FramePacingRecord {
     int64_t sleepLateness[SleepLatenessWindow] = {};
     int sleepLatenessCount = 0;
     int sleepLatenessNext = 0;
-    // How many frames met the gate, and how many of them it held back (the gate was not yet open).
+    // How many frames met the gate, how many of them it held back until it opened (it was not yet
+    // open at the first look), and how many it held for its whole limit without opening.
     int64_t gatedFrames = 0;
     int64_t heldFrames = 0;
+    int64_t timedOutFrames = 0;
+    // The last wait took the frame-latency waitable's count and no Present has given it back yet: a
+    // Present that presented nothing (a window minimised or covered, where the implementation says
+    // DXGI_STATUS_OCCLUDED) releases nothing, so the next frame goes ahead on the count it holds
+    // instead of waiting out the limit for a release that is not coming.
+    bool waitableTaken = false;
     // The late start behind the swap chain's gate (see LateStartTicks): when the gate last opened,
     // the late start in force, how long Present took in recent frames that started at once (a
     // ring; count of them filled), frames counted for the next probe, and how many frames the late
@@ -73,7 +80,8 @@ struct FramePacingRecord {
 extern FramePacingRecord FramePacing;
 
 // The frame log summary's line on the pacing in force, e.g.
-// "Frame pacing: LowLatency=1 (waits on the swap chain; held 950 of 1000 frames), MaxFrameRate=60\n".
+// "Frame pacing: LowLatency=1 (waits on the swap chain; held 950 of 1000 frames, 0 timed out),
+// MaxFrameRate=60\n".
 // What the settings asked for and is not in force is named: a LowLatency with nothing to wait on,
 // a cap the counter cannot time.
 std::string DescribeFramePacing(const FramePacingRecord& pacing);
@@ -140,9 +148,10 @@ constexpr double GateWaitLimitMilliseconds = 1000.0;
 // the late start is 0. The late start for the next frame, in ticks:
 int64_t LateStartTicks(const FramePacingRecord& pacing);
 constexpr double LateStartMarginMilliseconds = 1.0;
-// After Present, which ran from presentStart to presentEnd: what the next frame's late start is
-// learned from.
-void NoteFramePresented(FramePacingRecord& pacing, int64_t presentStart, int64_t presentEnd);
+// After Present, which ran from presentStart to presentEnd and queued the frame (queued) or
+// presented nothing (occluded, failed): what the next frame's late start is learned from, and
+// whether the frame-latency waitable's count was given back.
+void NoteFramePresented(FramePacingRecord& pacing, int64_t presentStart, int64_t presentEnd, bool queued);
 
 // A frame that pacing did not hold back because no pacing is in force (the frame log's empty
 // paced_ms); a paced frame's hold is 0 or more.

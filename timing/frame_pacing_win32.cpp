@@ -147,9 +147,9 @@ int64_t PaceFrame()
     return PaceFrame(FramePacing, Platform);
 }
 
-void EndPacedFrame(int64_t presentStart, int64_t presentEnd)
+void EndPacedFrame(int64_t presentStart, int64_t presentEnd, bool queued)
 {
-    NoteFramePresented(FramePacing, presentStart, presentEnd);
+    NoteFramePresented(FramePacing, presentStart, presentEnd, queued);
     if (!PacingDevice.frameDone || !PacingDevice.context) return;
     PacingDevice.context->End(PacingDevice.frameDone.Get());
     PacingDevice.frameSubmitted = true;

@@ -19,9 +19,10 @@ void StartFramePacing(ID3D11Device* device, ID3D11DeviceContext* context, HANDLE
 // Holds the frame back before it reads its input, as the pacing in force says; the ticks it held it
 // back, or NotPaced when no pacing is in force (the frame log's empty paced_ms).
 int64_t PaceFrame();
-// After Present, which ran from presentStart to presentEnd (counter readings): with the event query
-// as the gate, the GPU's work up to here is what the next PaceFrame waits for; behind the swap
-// chain's gate, Present's wait is what the next frame's late start is learned from.
-void EndPacedFrame(int64_t presentStart, int64_t presentEnd);
+// After Present, which ran from presentStart to presentEnd (counter readings) and queued the frame
+// (queued; false: occluded or failed, nothing presented): with the event query as the gate, the
+// GPU's work up to here is what the next PaceFrame waits for; behind the swap chain's gate,
+// Present's wait is what the next frame's late start is learned from.
+void EndPacedFrame(int64_t presentStart, int64_t presentEnd, bool queued);
 // Releases the query, the context and the timer; before the graphics are released.
 void StopFramePacing();

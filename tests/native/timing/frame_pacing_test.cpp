@@ -135,6 +135,9 @@ TEST_F(FramePacingTest, AGpuThatNeverFinishesIsNotWaitedForBeyondTheLimit)
     const int64_t held = PaceFrame(pacing, platform);
     EXPECT_GE(held, static_cast<int64_t>(GateWaitLimitMilliseconds) * Millisecond);
     EXPECT_LT(held, static_cast<int64_t>(GateWaitLimitMilliseconds + 1) * Millisecond);
+    // A time-out, not a hold: the gate never opened.
+    EXPECT_EQ(pacing.heldFrames, 0);
+    EXPECT_EQ(pacing.timedOutFrames, 1);
 }
 
 TEST_F(FramePacingTest, AGpuAlreadyDoneCostsOnePoll)
@@ -256,6 +259,7 @@ TEST_F(FramePacingTest, TheSwapChainsGateHoldsTheInputBackUntilTheChainTakesAFra
     EXPECT_EQ(PaceFrame(pacing, platform), 0);
     EXPECT_EQ(ScriptedPlatform::chainWaits, std::vector<int64_t>{0});
     // Not ready: a look, then one wait with the limit as its time-out, which ends when the chain is.
+    NoteFramePresented(pacing, ScriptedPlatform::now, ScriptedPlatform::now, true);
     ScriptedPlatform::chainWaits.clear();
     ScriptedPlatform::chainReadyAt = ScriptedPlatform::now + 7 * Millisecond;
     EXPECT_EQ(PaceFrame(pacing, platform), 7 * Millisecond);
@@ -264,8 +268,34 @@ TEST_F(FramePacingTest, TheSwapChainsGateHoldsTheInputBackUntilTheChainTakesAFra
     EXPECT_EQ(pacing.gatedFrames, 2);
     EXPECT_EQ(pacing.heldFrames, 1);
     // A chain that never becomes ready is not waited for beyond the limit.
+    NoteFramePresented(pacing, ScriptedPlatform::now, ScriptedPlatform::now, true);
     ScriptedPlatform::chainReadyAt = ScriptedPlatform::now + 10 * limit;
     EXPECT_EQ(PaceFrame(pacing, platform), limit);
+    // That frame timed out: it is counted apart from the frames the gate held until it opened.
+    EXPECT_EQ(pacing.gatedFrames, 3);
+    EXPECT_EQ(pacing.heldFrames, 1);
+    EXPECT_EQ(pacing.timedOutFrames, 1);
+}
+
+TEST_F(FramePacingTest, AFrameWhosePresentPresentedNothingGoesAheadOnTheCountItHolds)
+{
+    // The frame-latency waitable is a semaphore that each Present releases once. A Present that
+    // presented nothing (occluded) released nothing: the next frame must not wait for a release that
+    // is not coming, while a frame after a Present that queued its frame waits as usual.
+    Configure(0, true, FrameGate::SwapChain);
+    const int64_t limit = static_cast<int64_t>(GateWaitLimitMilliseconds) * Millisecond;
+    EXPECT_EQ(PaceFrame(pacing, platform), 0);
+    NoteFramePresented(pacing, ScriptedPlatform::now, ScriptedPlatform::now, false);
+    ScriptedPlatform::chainReadyAt = ScriptedPlatform::now + 10 * limit;  // no release is coming
+    ScriptedPlatform::chainWaits.clear();
+    EXPECT_EQ(PaceFrame(pacing, platform), 0);
+    EXPECT_TRUE(ScriptedPlatform::chainWaits.empty());
+    // That frame's Present queued it: the one after it waits at the gate again.
+    NoteFramePresented(pacing, ScriptedPlatform::now, ScriptedPlatform::now, true);
+    ScriptedPlatform::chainReadyAt = ScriptedPlatform::now + 3 * Millisecond;
+    EXPECT_EQ(PaceFrame(pacing, platform), 3 * Millisecond);
+    EXPECT_EQ(ScriptedPlatform::chainWaits, (std::vector<int64_t>{0, limit}));
+    EXPECT_EQ(pacing.timedOutFrames, 0);
 }
 
 // Frames behind the swap chain's gate. Present waits until presentReadyAfter after the gate opened
@@ -288,7 +318,7 @@ std::vector<ChainFrame> RunChainFrames(FramePacingRecord& pacing, const PacingPl
         const int64_t presentStart = ScriptedPlatform::now;
         const int64_t presentEnd = std::max(presentStart, gateOpened + presentReadyAfter) + presentWork;
         ScriptedPlatform::now = presentEnd;
-        NoteFramePresented(pacing, presentStart, presentEnd);
+        NoteFramePresented(pacing, presentStart, presentEnd, true);
         run.push_back({gateOpened, inputRead, presentEnd});
         // The next frame's gate opens a little after this Present.
         ScriptedPlatform::chainReadyAt = presentEnd + Millisecond;
@@ -345,7 +375,7 @@ TEST_F(FramePacingTest, TheGpuEventGateNeverStartsLate)
     Configure(0, true, FrameGate::GpuEvent);
     for (int i = 0; i < 20; ++i) {
         PaceFrame(pacing, platform);
-        NoteFramePresented(pacing, ScriptedPlatform::now, ScriptedPlatform::now + 8 * Millisecond);
+        NoteFramePresented(pacing, ScriptedPlatform::now, ScriptedPlatform::now + 8 * Millisecond, true);
     }
     EXPECT_EQ(LateStartTicks(pacing), 0);
 }
@@ -390,9 +420,9 @@ TEST(FramePacingSummaryTest, SaysWhatIsInForceAndWhatWasAskedFor)
     const Case cases[] = {
         {0, false, FrameGate::SwapChain, "Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap)\n"},
         {0, true, FrameGate::SwapChain,
-         "Frame pacing: LowLatency=1 (waits on the swap chain; held 0 of 0 frames), MaxFrameRate=0 (no cap)\n"},
+         "Frame pacing: LowLatency=1 (waits on the swap chain; held 0 of 0 frames, 0 timed out), MaxFrameRate=0 (no cap)\n"},
         {144, true, FrameGate::GpuEvent,
-         "Frame pacing: LowLatency=1 (waits on a GPU event query; held 0 of 0 frames), MaxFrameRate=144\n"},
+         "Frame pacing: LowLatency=1 (waits on a GPU event query; held 0 of 0 frames, 0 timed out), MaxFrameRate=144\n"},
         {60, true, FrameGate::None,
          "Frame pacing: LowLatency=0 (asked for, but nothing to wait on), MaxFrameRate=60\n"},
         {-5, false, FrameGate::None, "Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap)\n"},
@@ -416,8 +446,10 @@ TEST(FramePacingSummaryTest, CountsTheFramesTheGateHeld)
     PaceFrame(pacing, platform);  // done at once
     ScriptedPlatform::pollsUntilDone = ScriptedPlatform::polls + 3;
     PaceFrame(pacing, platform);  // held for three polls
-    EXPECT_EQ(DescribeFramePacing(pacing),
-              "Frame pacing: LowLatency=1 (waits on a GPU event query; held 1 of 2 frames), MaxFrameRate=0 (no cap)\n");
+    ScriptedPlatform::pollsUntilDone = 1 << 30;
+    PaceFrame(pacing, platform);  // held for the whole limit: the GPU never finished
+    EXPECT_EQ(DescribeFramePacing(pacing), "Frame pacing: LowLatency=1 (waits on a GPU event query; held 1 of 3 frames, 1 "
+                                           "timed out), MaxFrameRate=0 (no cap)\n");
 }
 
 }  // namespace
