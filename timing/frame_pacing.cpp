@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 FramePacingRecord FramePacing;
 
@@ -41,6 +42,15 @@ int64_t ScheduledStart(const FramePacingRecord& pacing, int64_t k)
     const int64_t wholeSeconds = k / rate;
     const int64_t restFrames = k % rate;
     return pacing.base + wholeSeconds * pacing.ticksPerSecond + restFrames * pacing.ticksPerSecond / rate;
+}
+
+int64_t Shortest(const int64_t* ticks, int count)
+{
+    int64_t shortest = ticks[0];
+    for (int i = 1; i < count; ++i) {
+        if (ticks[i] < shortest) shortest = ticks[i];
+    }
+    return shortest;
 }
 
 const char* DescribeGate(FrameGate gate)
@@ -189,41 +199,54 @@ void NoteFramePresented(FramePacingRecord& pacing, int64_t presentStart, int64_t
 {
     if (queued) pacing.waitableTaken = false;
     if (!queued || pacing.gate != FrameGate::SwapChain || pacing.gateOpened == 0 || presentEnd < presentStart) return;
-    pacing.gateOpened = 0;
     const int64_t presentTicks = presentEnd - presentStart;
+    const int64_t frameTicks = presentEnd - pacing.gateOpened;
+    pacing.gateOpened = 0;
     const int64_t startedLate = pacing.lateStart;
-
     if (startedLate == 0) {
-        pacing.promptPresents[pacing.promptPresentNext] = presentTicks;
-        pacing.promptPresentNext = (pacing.promptPresentNext + 1) % LateStartProbes;
-        if (pacing.promptPresentCount < LateStartProbes) ++pacing.promptPresentCount;
+        pacing.promptPresents[pacing.promptNext] = presentTicks;
+        pacing.promptFrames[pacing.promptNext] = frameTicks;
+        pacing.promptNext = (pacing.promptNext + 1) % LateStartSamples;
+        if (pacing.promptCount < LateStartSamples) ++pacing.promptCount;
+    } else {
+        pacing.lateFrames[pacing.lateNext] = frameTicks;
+        pacing.lateNext = (pacing.lateNext + 1) % LateStartSamples;
+        if (pacing.lateCount < LateStartSamples) ++pacing.lateCount;
     }
-    int64_t shortestPrompt = pacing.promptPresents[0];
-    for (int i = 1; i < pacing.promptPresentCount; ++i) {
-        if (pacing.promptPresents[i] < shortestPrompt) shortestPrompt = pacing.promptPresents[i];
+    pacing.lateStart = 0;
+    if (pacing.promptCount < LateStartSamples) return;
+
+    const int64_t tolerance = TicksFromMilliseconds(LateStartToleranceMilliseconds, pacing.ticksPerSecond);
+    const int64_t shortestPresent = Shortest(pacing.promptPresents, pacing.promptCount);
+    // Present's own work was learned against a wait that has since changed: learn it again.
+    if (pacing.presentOwnWork > 0 && std::llabs(shortestPresent - pacing.presentOwnWorkBasis) > tolerance) {
+        pacing.presentOwnWork = 0;
     }
-    // A late start that Present did not absorb (it took more than half as long as when the frame
-    // started at once less half the late start) was lost time: twice in a row, and it goes off.
-    if (startedLate > 0) {
-        pacing.unabsorbedFrames = presentTicks > shortestPrompt - startedLate / 2 ? pacing.unabsorbedFrames + 1 : 0;
-        if (pacing.unabsorbedFrames >= 2) {
-            pacing.unabsorbedFrames = 0;
-            pacing.lateStartOffFrames = LateStartOffFrames;
+    if (startedLate > 0 && pacing.lateCount == LateStartSamples) {
+        const int64_t excess = Shortest(pacing.lateFrames, pacing.lateCount) -
+                               Shortest(pacing.promptFrames, pacing.promptCount);
+        if (excess > tolerance) {
+            // The late start went past Present's wait by the excess: the wait was startedLate less
+            // it, and the rest of the shortest Present is its own work.
+            pacing.presentOwnWork = shortestPresent - (startedLate - excess);
+            pacing.presentOwnWorkBasis = shortestPresent;
         }
     }
 
-    pacing.lateStart = 0;
-    if (pacing.lateStartOffFrames > 0) {
-        --pacing.lateStartOffFrames;
-        return;
-    }
     if (++pacing.framesToProbe >= LateStartProbeEvery) {
         pacing.framesToProbe = 0;
         return;
     }
-    const int64_t late = shortestPrompt - TicksFromMilliseconds(LateStartMarginMilliseconds, pacing.ticksPerSecond);
+    const int64_t late = shortestPresent - pacing.presentOwnWork -
+                         TicksFromMilliseconds(LateStartMarginMilliseconds, pacing.ticksPerSecond);
     const int64_t limit = TicksFromMilliseconds(GateWaitLimitMilliseconds, pacing.ticksPerSecond);
     pacing.lateStart = late <= 0 ? 0 : (late > limit ? limit : late);
+    // The late frames are judged at one late start: samples taken at another say nothing of it.
+    if (pacing.lateStart > 0 && pacing.lateStart != pacing.lateSampledAt) {
+        pacing.lateSampledAt = pacing.lateStart;
+        pacing.lateCount = 0;
+        pacing.lateNext = 0;
+    }
 }
 
 int64_t PaceFrame(FramePacingRecord& pacing, const PacingPlatform& platform)

@@ -25,13 +25,11 @@ enum class FrameGate {
 
 // How many of the cap's recent sleeps its margin is judged by.
 constexpr int SleepLatenessWindow = 8;
-// How many recent frames that started at once behind the swap chain's gate its late start is
-// judged by, and how often one such frame is taken (a probe) while the late start is on.
-constexpr int LateStartProbes = 4;
+// The late start behind the frame-latency waitable (see LateStartTicks): how many frames of each
+// kind it is judged by (the frames that started at once, and those that started late), and how
+// often one frame starts at once (a probe) while the late start is on.
+constexpr int LateStartSamples = 4;
 constexpr int LateStartProbeEvery = 32;
-// How long the late start stays off once Present was found not to wait (about ten seconds of
-// frames at 60 a second), before it is tried again.
-constexpr int64_t LateStartOffFrames = 600;
 
 // The frame pacing in force, and what the settings asked for. The cap's schedule is in ticks of the
 // high-resolution counter. Frame k after the schedule's base starts no earlier than base + k / rate
@@ -63,18 +61,25 @@ struct FramePacingRecord {
     // DXGI_STATUS_OCCLUDED) releases nothing, so the next frame goes ahead on the count it holds
     // instead of waiting out the limit for a release that is not coming.
     bool waitableTaken = false;
-    // The late start behind the swap chain's gate (see LateStartTicks): when the gate last opened,
-    // the late start in force, how long Present took in recent frames that started at once (a
-    // ring; count of them filled), frames counted for the next probe, and how many frames the late
-    // start stays off after Present showed it does not wait.
+    // The late start behind the swap chain's gate (see LateStartTicks): when the gate last opened
+    // and the late start in force. Of recent frames that started at once, how long Present took
+    // and how long from the gate's opening to Present's end (rings; count of them filled); of
+    // recent frames that started late by lateSampledAt, the time from the gate to Present's end.
+    // What was learned of Present's own work (which a late start cannot absorb), and the shortest
+    // prompt Present it was learned against; frames counted for the next probe.
     int64_t gateOpened = 0;
     int64_t lateStart = 0;
-    int64_t promptPresents[LateStartProbes] = {};
-    int promptPresentCount = 0;
-    int promptPresentNext = 0;
+    int64_t promptPresents[LateStartSamples] = {};
+    int64_t promptFrames[LateStartSamples] = {};
+    int promptCount = 0;
+    int promptNext = 0;
+    int64_t lateFrames[LateStartSamples] = {};
+    int lateCount = 0;
+    int lateNext = 0;
+    int64_t lateSampledAt = 0;
+    int64_t presentOwnWork = 0;
+    int64_t presentOwnWorkBasis = 0;
     int framesToProbe = 0;
-    int unabsorbedFrames = 0;
-    int64_t lateStartOffFrames = 0;
 };
 
 extern FramePacingRecord FramePacing;
@@ -138,16 +143,25 @@ constexpr double GateWaitLimitMilliseconds = 1000.0;
 // Some swap chains open their gate when the previous frame's GPU work is done and make Present wait
 // until that frame has reached the screen (DXVK presents on a thread of its own, and its Present
 // waits for the previous frame's presentation): input read as the gate opens then grows stale
-// inside Present. Behind the swap chain's gate the frame therefore starts late by what Present
-// waited in frames that started at once (the shortest of the recent ones, less
-// LateStartMarginMilliseconds for the frame's own work), so that it reaches Present about when
-// Present can return. Every LateStartProbeEvery frames one frame starts at once to see whether
-// the wait is still there. Present's time can also be its own work rather than a wait: when a
-// late start does not shorten it (twice in a row), the late start stays off for
-// LateStartOffFrames frames. Where Present returns at once, as the flip model's does on Windows,
-// the late start is 0. The late start for the next frame, in ticks:
+// inside Present. Behind the swap chain's gate the frame therefore starts late, so that it reaches
+// Present about when Present can return:
+// - Only after LateStartSamples frames that started at once, by the shortest Present among them
+//   (one slow Present, such as the first, which compiles the first draw's shaders, decides
+//   nothing), less LateStartMarginMilliseconds for the frame's own work.
+// - Present's time can also be its own work, which no late start absorbs. A late start too long
+//   shows in the time from the gate to Present's end: when the shortest of LateStartSamples late
+//   frames exceeds the shortest of the prompt ones by more than LateStartToleranceMilliseconds,
+//   every one of them was made longer by that much. What the late start did not absorb is then
+//   counted as Present's own work and left out of the late start from then on (until the prompt
+//   frames' shortest Present changes, when it is learned again).
+// - Every LateStartProbeEvery frames one frame starts at once to see whether the wait is still
+//   there: its input is read as without a late start, never earlier, and a wait that has gone
+//   shows at once and ends the late start.
+// Where Present returns at once, as the flip model's does on Windows, the late start is 0. The late
+// start for the next frame, in ticks:
 int64_t LateStartTicks(const FramePacingRecord& pacing);
 constexpr double LateStartMarginMilliseconds = 1.0;
+constexpr double LateStartToleranceMilliseconds = 0.5;
 // After Present, which ran from presentStart to presentEnd and queued the frame (queued) or
 // presented nothing (occluded, failed): what the next frame's late start is learned from, and
 // whether the frame-latency waitable's count was given back.

@@ -298,75 +298,165 @@ TEST_F(FramePacingTest, AFrameWhosePresentPresentedNothingGoesAheadOnTheCountItH
     EXPECT_EQ(pacing.timedOutFrames, 0);
 }
 
-// Frames behind the swap chain's gate. Present waits until presentReadyAfter after the gate opened
-// (the previous frame reaching the screen), and then, or at once when that has passed, takes
-// presentWork of its own. The frame's own work between the drain and Present takes work. Returns,
-// per frame, when the gate opened, when the input was read (the end of PaceFrame) and when Present
-// returned.
+// Frames behind the swap chain's gate. Present waits until readyAfter after the gate opened (the
+// previous frame reaching the screen), and then, or at once when that has passed, takes presentWork
+// of its own. The frame's own work between the drain and Present takes work. Per frame: when the
+// gate opened, when the input was read (the end of PaceFrame), when Present returned, and when it
+// would have returned had the frame started at once.
 struct ChainFrame {
-    int64_t gateOpened, inputRead, presentEnd;
+    int64_t gateOpened, inputRead, presentEnd, promptEnd;
+    bool Prompt() const { return inputRead == gateOpened; }
+    // How much longer than a prompt frame this one took from its gate to Present's end.
+    int64_t Lengthened() const { return presentEnd - promptEnd; }
 };
+struct ChainStep {
+    int64_t readyAfter, presentWork;
+};
+constexpr int64_t ChainWork = Millisecond / 5;
+// Runs frames whose Present the script describes, frame by frame.
+template <typename Script>
 std::vector<ChainFrame> RunChainFrames(FramePacingRecord& pacing, const PacingPlatform& platform, int frames,
-                                       int64_t presentReadyAfter, int64_t presentWork, int64_t work)
+                                       Script script)
 {
     std::vector<ChainFrame> run;
     for (int i = 0; i < frames; ++i) {
+        const ChainStep step = script(i);
         PaceFrame(pacing, platform);
         const int64_t inputRead = ScriptedPlatform::now;
         const int64_t gateOpened = pacing.gateOpened;
-        ScriptedPlatform::now += work;
+        ScriptedPlatform::now += ChainWork;
         const int64_t presentStart = ScriptedPlatform::now;
-        const int64_t presentEnd = std::max(presentStart, gateOpened + presentReadyAfter) + presentWork;
+        const int64_t presentEnd = std::max(presentStart, gateOpened + step.readyAfter) + step.presentWork;
+        const int64_t promptEnd = std::max(gateOpened + ChainWork, gateOpened + step.readyAfter) + step.presentWork;
         ScriptedPlatform::now = presentEnd;
         NoteFramePresented(pacing, presentStart, presentEnd, true);
-        run.push_back({gateOpened, inputRead, presentEnd});
+        run.push_back({gateOpened, inputRead, presentEnd, promptEnd});
         // The next frame's gate opens a little after this Present.
         ScriptedPlatform::chainReadyAt = presentEnd + Millisecond;
     }
     return run;
 }
+std::vector<ChainFrame> RunChainFrames(FramePacingRecord& pacing, const PacingPlatform& platform, int frames,
+                                       int64_t readyAfter, int64_t presentWork)
+{
+    return RunChainFrames(pacing, platform, frames, [=](int) { return ChainStep{readyAfter, presentWork}; });
+}
+
+constexpr int64_t LateStartMargin = static_cast<int64_t>(LateStartMarginMilliseconds * Millisecond);
+
+// Every run of LateStartProbeEvery frames from `from` on holds a prompt frame.
+void ExpectAProbeInEveryInterval(const std::vector<ChainFrame>& run, std::size_t from)
+{
+    std::size_t lastPrompt = from;
+    for (std::size_t i = from; i < run.size(); ++i) {
+        if (run[i].Prompt()) lastPrompt = i;
+        ASSERT_LT(i - lastPrompt, static_cast<std::size_t>(LateStartProbeEvery)) << "no probe up to frame " << i;
+    }
+}
 
 TEST_F(FramePacingTest, BehindTheSwapChainTheFrameStartsAsLateAsPresentWouldMakeItWait)
 {
     Configure(0, true, FrameGate::SwapChain);
-    const int64_t work = Millisecond / 5;
     const int64_t presentWork = Millisecond / 10;
-    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 100, 6 * Millisecond, presentWork, work);
-    // The first frame starts at once; from then on the input is read about the margin before the
-    // time Present would return, and the frames keep their length: Present still returns when the
-    // previous frame is on the screen, never later. One probe in every LateStartProbeEvery frames
-    // starts at once again.
-    const int64_t margin = static_cast<int64_t>(LateStartMarginMilliseconds * Millisecond);
+    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 200, 6 * Millisecond, presentWork);
+    // The first LateStartSamples frames start at once; from then on the input is read the margin
+    // before the time Present would return, and the frames keep their length: Present still
+    // returns when the previous frame is on the screen, never later. One probe in every
+    // LateStartProbeEvery frames starts at once again.
     int prompt = 0;
     for (std::size_t i = 0; i < run.size(); ++i) {
-        const int64_t wouldReturn = run[i].gateOpened + 6 * Millisecond + presentWork;
-        EXPECT_EQ(run[i].presentEnd, wouldReturn) << i;
-        if (run[i].inputRead == run[i].gateOpened) {
+        EXPECT_EQ(run[i].Lengthened(), 0) << i;
+        if (i < static_cast<std::size_t>(LateStartSamples)) EXPECT_TRUE(run[i].Prompt()) << i;
+        if (run[i].Prompt()) {
             ++prompt;
             continue;
         }
-        EXPECT_EQ(run[i].inputRead, run[i].gateOpened + 6 * Millisecond - work + presentWork - margin) << i;
+        EXPECT_EQ(run[i].inputRead, run[i].gateOpened + 6 * Millisecond - ChainWork + presentWork - LateStartMargin)
+            << i;
     }
-    EXPECT_LE(prompt, 1 + static_cast<int>(run.size()) / LateStartProbeEvery + 1);
+    EXPECT_LE(prompt, LateStartSamples + static_cast<int>(run.size()) / LateStartProbeEvery);
+    ExpectAProbeInEveryInterval(run, LateStartSamples);
+}
+
+TEST_F(FramePacingTest, OneSlowFirstPresentDoesNotStartTheFramesAfterItLate)
+{
+    // The first Present takes 100 ms (the first draw's shaders are compiled); every later one waits
+    // 6 ms from the gate. No frame may start late by what the first one took: none is longer than
+    // it would be had it started at once, and the late start still comes, by the later frames.
+    Configure(0, true, FrameGate::SwapChain);
+    const int64_t presentWork = Millisecond / 10;
+    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 100, [=](int frame) {
+        return ChainStep{frame == 0 ? 100 * Millisecond : 6 * Millisecond, presentWork};
+    });
+    for (std::size_t i = 0; i < run.size(); ++i) EXPECT_EQ(run[i].Lengthened(), 0) << i;
+    for (std::size_t i = LateStartSamples; i < run.size(); ++i) {
+        if (run[i].Prompt()) continue;
+        EXPECT_EQ(run[i].inputRead, run[i].gateOpened + 6 * Millisecond - ChainWork + presentWork - LateStartMargin)
+            << i;
+    }
+    EXPECT_GT(LateStartTicks(pacing), 0);
+}
+
+TEST_F(FramePacingTest, APresentThatWaitsAndWorksIsStartedLateByItsWaitOnly)
+{
+    // Present waits 6 ms from the gate and then works 3 ms of its own, which no late start can
+    // absorb. Started late by the whole Present, each frame would be 2 ms longer. After the
+    // LateStartSamples late frames that show it, the late start leaves the work out: the frames keep
+    // the length they have when they start at once, and still read their input late.
+    Configure(0, true, FrameGate::SwapChain);
+    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 300, 6 * Millisecond, 3 * Millisecond);
+    int lengthened = 0;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        lengthened += run[i].Lengthened() > 0 ? 1 : 0;
+        EXPECT_LE(run[i].Lengthened(), 3 * Millisecond - LateStartMargin) << i;
+    }
+    EXPECT_LE(lengthened, LateStartSamples);
+    const std::size_t learned = 2 * LateStartSamples;
+    for (std::size_t i = learned; i < run.size(); ++i) {
+        EXPECT_EQ(run[i].Lengthened(), 0) << i;
+        if (run[i].Prompt()) continue;
+        EXPECT_EQ(run[i].inputRead, run[i].gateOpened + 6 * Millisecond - ChainWork - LateStartMargin) << i;
+    }
+    ExpectAProbeInEveryInterval(run, LateStartSamples);
+}
+
+TEST_F(FramePacingTest, WhenPresentsWaitEndsTheFramesStartAtOnceAgainWithinAProbeInterval)
+{
+    // Present waits 6 ms for 100 frames, then returns at once (say the window moved to a display
+    // where presenting no longer waits). Started late with nothing to absorb it, every frame would
+    // be longer by the late start: the next probe must see it and end the late start.
+    Configure(0, true, FrameGate::SwapChain);
+    constexpr int WaitEnds = 100;
+    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 300, [](int frame) {
+        return ChainStep{frame < WaitEnds ? 6 * Millisecond : 0, Millisecond / 10};
+    });
+    // The late start was on as the wait ended.
+    ASSERT_FALSE(run[WaitEnds - 2].Prompt() && run[WaitEnds - 1].Prompt());
+    for (std::size_t i = WaitEnds + LateStartProbeEvery; i < run.size(); ++i) {
+        EXPECT_TRUE(run[i].Prompt()) << i;
+        EXPECT_EQ(run[i].Lengthened(), 0) << i;
+    }
+    EXPECT_EQ(LateStartTicks(pacing), 0);
 }
 
 TEST_F(FramePacingTest, BehindASwapChainWhosePresentReturnsAtOnceTheFrameStartsAtOnce)
 {
     Configure(0, true, FrameGate::SwapChain);
-    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 40, 0, Millisecond / 10, Millisecond / 5);
-    for (const ChainFrame& frame : run) EXPECT_EQ(frame.inputRead, frame.gateOpened);
+    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 40, 0, Millisecond / 10);
+    for (const ChainFrame& frame : run) EXPECT_TRUE(frame.Prompt());
     EXPECT_EQ(LateStartTicks(pacing), 0);
 }
 
 TEST_F(FramePacingTest, APresentThatWorksRatherThanWaitsTurnsTheLateStartOff)
 {
     // Present takes 4 ms of its own work and never waits: starting late would only make every
-    // frame longer. After two frames that show it, the frames start at once for a long while.
+    // frame longer. After the LateStartSamples late frames that show it, the frames start at once
+    // for good (the probes show the same Present).
     Configure(0, true, FrameGate::SwapChain);
-    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 300, 0, 4 * Millisecond, Millisecond / 5);
+    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 300, 0, 4 * Millisecond);
     int late = 0;
-    for (const ChainFrame& frame : run) late += frame.inputRead != frame.gateOpened ? 1 : 0;
-    EXPECT_LE(late, 2);
+    for (const ChainFrame& frame : run) late += frame.Prompt() ? 0 : 1;
+    EXPECT_LE(late, LateStartSamples);
     EXPECT_EQ(LateStartTicks(pacing), 0);
 }
 
