@@ -179,12 +179,14 @@ TEST_F(FramePacingTest, TheCapKeepsItsGridOverAThousandFramesThoughEverySleepWak
     Configure(60, false);
     ScriptedPlatform::sleepLateness = Millisecond * 3 / 2;  // later than the margin allows for
     const std::vector<int64_t> starts = RunCappedFrames(pacing, platform, 1001, 5 * Millisecond);
-    // Frame k is due k / 60 s after the first. Each start is at most the yield's step after its time,
-    // or half a millisecond where the sleep itself overshot, and never before it.
+    // Frame k is due k / 60 s after the first, never started before it. The first sleeps overshoot
+    // by what the margin did not yet know (half a millisecond); once two of them have shown how
+    // late they wake, every start is within one yield of its time. A period rounded to whole
+    // ticks would drift by a third of a tick a frame, more than a yield by the thousandth.
     for (int k = 0; k <= 1000; ++k) {
         const int64_t due = starts[0] + k * CounterFrequency / 60;
         ASSERT_GE(starts[k], due) << "frame " << k;
-        ASSERT_LE(starts[k], due + Millisecond / 2) << "frame " << k;
+        ASSERT_LE(starts[k], due + (k < 3 ? Millisecond / 2 : ScriptedPlatform::yieldTicks)) << "frame " << k;
     }
 }
 
