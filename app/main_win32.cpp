@@ -99,12 +99,12 @@ struct FrameEnd {
 };
 
 // One frame after the queue has been drained; wait is the loop's wait before it, if it waited,
-// pacedTicks how long the pacing held it back before its input.
-FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
+// heldTicks how long the pacing held it back before its input.
+FrameEnd RunFrame(const LoopWait& wait, int64_t heldTicks)
 {
     // A wait is not a frame: the clock, the log and the graph leave it out of this frame's time.
     HandOverLoopWait(wait);
-    MarkFramePaced(pacedTicks);
+    MarkFramePaced(heldTicks);
     MarkFrameWorkStart();
     TickFrameClock();
     const double dt = FrameClock.FrameTime;
@@ -225,9 +225,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         // the next one wait out its whole limit. The hold comes after every wait of the loop, so it
         // is the frame's own time (its paced_ms); the queue is drained again after it, so that the
         // frame reads the input that arrived while it was held.
-        const int64_t pacedTicks = PaceFrame();
+        const int64_t heldTicks = PaceFrame();
         running = DrainMessages(running, quitCode);
-        const FrameEnd frame = RunFrame(wait, pacedTicks);
+        const FrameEnd frame = RunFrame(wait, heldTicks);
         MarkFirstFramePresented(frame.presentEnd);
         wait = LoopWaitAfterFrame(frame.presentEnd, ticksPerSecond);
         occluded = frame.outcome == PresentOutcome::Occluded;

@@ -9,7 +9,7 @@ FramePacingRecord FramePacing;
 
 namespace {
 
-// Keeps how late the cap's sleep woke among the recent ones.
+// Keeps how late WaitUntil's sleep woke among the recent ones.
 void NoteSleepLateness(FramePacingRecord& pacing, int64_t late)
 {
     if (late < 0) late = 0;
@@ -53,31 +53,19 @@ int64_t Shortest(const int64_t* ticks, int count)
     return shortest;
 }
 
-const char* DescribeGate(FrameGate gate)
+// Holds the frame at its gate until it opens, or until the limit passes (the hold timed out). Counts
+// the frame as held when the gate was not yet open at the first look and opened within the limit,
+// as timed out when it did not.
+void HoldAtGate(FramePacingRecord& pacing, const PacingPlatform& platform, int64_t start)
 {
-    switch (gate) {
-    case FrameGate::SwapChain:
-        return "waits on the swap chain";
-    case FrameGate::GpuEvent:
-        return "waits on a GPU event query";
-    case FrameGate::None:
-        break;
-    }
-    return "nothing to wait on";
-}
-
-// Waits until the frame's gate opens, or the limit passes. Counts the frame as held when the gate
-// was not yet open at the first look and opened within the limit, as timed out when it did not.
-void WaitForGate(FramePacingRecord& pacing, const PacingPlatform& platform, int64_t start)
-{
-    const int64_t limit = TicksFromMilliseconds(GateWaitLimitMilliseconds, pacing.ticksPerSecond);
+    const int64_t limit = TicksFromMilliseconds(GateHoldLimitMilliseconds, pacing.ticksPerSecond);
     ++pacing.gatedFrames;
-    if (pacing.gate == FrameGate::SwapChain) {
+    if (pacing.gate == FrameGate::FrameLatencyWaitable) {
         if (pacing.waitableTaken) return;
         // A look without waiting first, so that a frame the chain takes at once is not counted held.
-        bool opened = platform.waitForSwapChain(0);
+        bool opened = platform.waitOnFrameLatencyWaitable(0);
         if (!opened) {
-            opened = platform.waitForSwapChain(limit);
+            opened = platform.waitOnFrameLatencyWaitable(limit);
             ++(opened ? pacing.heldFrames : pacing.timedOutFrames);
         }
         pacing.waitableTaken = opened;
@@ -87,8 +75,8 @@ void WaitForGate(FramePacingRecord& pacing, const PacingPlatform& platform, int6
     // driver's threads, which are what the frame waits for (on a two-core machine they need this
     // core); after a millisecond the GPU clearly has more in hand, and short sleeps keep the core
     // free at the cost of waking up to half a millisecond late.
-    const int64_t yieldUntil = start + TicksFromMilliseconds(GpuWaitYieldMilliseconds, pacing.ticksPerSecond);
-    const int64_t sleepTicks = TicksFromMilliseconds(GpuWaitSleepMilliseconds, pacing.ticksPerSecond);
+    const int64_t yieldUntil = start + TicksFromMilliseconds(EventQueryYieldMilliseconds, pacing.ticksPerSecond);
+    const int64_t sleepTicks = TicksFromMilliseconds(EventQueryPollMilliseconds, pacing.ticksPerSecond);
     const int64_t giveUp = start + limit;
     int64_t now = start;
     bool held = false;
@@ -108,12 +96,25 @@ void WaitForGate(FramePacingRecord& pacing, const PacingPlatform& platform, int6
 
 }  // namespace
 
+const char* FrameGateName(FrameGate gate)
+{
+    switch (gate) {
+    case FrameGate::FrameLatencyWaitable:
+        return "frame-latency waitable";
+    case FrameGate::EventQuery:
+        return "event query";
+    case FrameGate::None:
+        break;
+    }
+    return "nothing";
+}
+
 std::string DescribeFramePacing(const FramePacingRecord& pacing)
 {
     char lowLatency[128];
     if (pacing.gate != FrameGate::None) {
-        std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=1 (%s; held %lld of %lld frames, %lld timed out)",
-                      DescribeGate(pacing.gate), static_cast<long long>(pacing.heldFrames),
+        std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=1 (gate: %s; held %lld of %lld frames, %lld timed out)",
+                      FrameGateName(pacing.gate), static_cast<long long>(pacing.heldFrames),
                       static_cast<long long>(pacing.gatedFrames), static_cast<long long>(pacing.timedOutFrames));
     } else if (pacing.lowLatencyAsked) {
         std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=0 (asked for, but nothing to wait on)");
@@ -171,7 +172,7 @@ void BeginPacedFrame(FramePacingRecord& pacing, int64_t arrived, int64_t now)
     pacing.scheduled = true;
 }
 
-int64_t CapSleepMargin(const FramePacingRecord& pacing, int64_t platformMargin)
+int64_t SleepMargin(const FramePacingRecord& pacing, int64_t platformMargin)
 {
     int64_t latest = 0;
     int64_t second = 0;
@@ -192,13 +193,13 @@ int64_t CapSleepMargin(const FramePacingRecord& pacing, int64_t platformMargin)
 
 int64_t LateStartTicks(const FramePacingRecord& pacing)
 {
-    return pacing.gate == FrameGate::SwapChain ? pacing.lateStart : 0;
+    return pacing.gate == FrameGate::FrameLatencyWaitable ? pacing.lateStart : 0;
 }
 
 void NoteFramePresented(FramePacingRecord& pacing, int64_t presentStart, int64_t presentEnd, bool queued)
 {
     if (queued) pacing.waitableTaken = false;
-    if (!queued || pacing.gate != FrameGate::SwapChain || pacing.gateOpened == 0 || presentEnd < presentStart) return;
+    if (!queued || pacing.gate != FrameGate::FrameLatencyWaitable || pacing.gateOpened == 0 || presentEnd < presentStart) return;
     const int64_t presentTicks = presentEnd - presentStart;
     const int64_t frameTicks = presentEnd - pacing.gateOpened;
     pacing.gateOpened = 0;
@@ -238,8 +239,8 @@ void NoteFramePresented(FramePacingRecord& pacing, int64_t presentStart, int64_t
         return;
     }
     const int64_t late = shortestPresent - pacing.presentOwnWork -
-                         TicksFromMilliseconds(LateStartMarginMilliseconds, pacing.ticksPerSecond);
-    const int64_t limit = TicksFromMilliseconds(GateWaitLimitMilliseconds, pacing.ticksPerSecond);
+                         TicksFromMilliseconds(LateStartSlackMilliseconds, pacing.ticksPerSecond);
+    const int64_t limit = TicksFromMilliseconds(GateHoldLimitMilliseconds, pacing.ticksPerSecond);
     pacing.lateStart = late <= 0 ? 0 : (late > limit ? limit : late);
     // The late frames are judged at one late start: samples taken at another say nothing of it.
     if (pacing.lateStart > 0 && pacing.lateStart != pacing.lateSampledAt) {
@@ -249,6 +250,26 @@ void NoteFramePresented(FramePacingRecord& pacing, int64_t presentStart, int64_t
     }
 }
 
+int64_t WaitUntil(FramePacingRecord& pacing, const PacingPlatform& platform, int64_t deadline)
+{
+    int64_t now = platform.readCounter();
+    // Sleep the bulk of the hold, then yield through the last stretch, where a sleep could wake too
+    // late. The stretch is at most half the hold, so that a short hold still sleeps and goes on
+    // teaching the margin how late sleeps wake.
+    int64_t margin = SleepMargin(pacing, platform.sleepMarginTicks);
+    if (margin > (deadline - now) / 2) margin = (deadline - now) / 2;
+    if (now < deadline - margin) {
+        platform.sleepUntil(deadline - margin);
+        now = platform.readCounter();
+        NoteSleepLateness(pacing, now - (deadline - margin));
+    }
+    while (now < deadline) {
+        platform.yield();
+        now = platform.readCounter();
+    }
+    return now;
+}
+
 int64_t PaceFrame(FramePacingRecord& pacing, const PacingPlatform& platform)
 {
     if (!FramePacingEnabled(pacing)) return NotPaced;
@@ -256,36 +277,16 @@ int64_t PaceFrame(FramePacingRecord& pacing, const PacingPlatform& platform)
     int64_t now = start;
 
     if (pacing.gate != FrameGate::None) {
-        WaitForGate(pacing, platform, start);
+        HoldAtGate(pacing, platform, start);
         now = platform.readCounter();
         pacing.gateOpened = now;
         const int64_t late = LateStartTicks(pacing);
-        if (late > 0) {
-            const int64_t due = now + late;
-            if (due - platform.sleepMarginTicks > now) platform.sleepUntil(due - platform.sleepMarginTicks);
-            now = platform.readCounter();
-            while (now < due) {
-                platform.yield();
-                now = platform.readCounter();
-            }
-        }
+        if (late > 0) now = WaitUntil(pacing, platform, now + late);
     }
 
     if (CapActive(pacing)) {
         const int64_t arrived = now;
-        const int64_t due = NextFrameStart(pacing, now);
-        // Sleep the bulk of the wait, then yield through the last stretch, where a sleep could wake
-        // too late.
-        const int64_t margin = CapSleepMargin(pacing, platform.sleepMarginTicks);
-        if (now < due - margin) {
-            platform.sleepUntil(due - margin);
-            now = platform.readCounter();
-            NoteSleepLateness(pacing, now - (due - margin));
-        }
-        while (now < due) {
-            platform.yield();
-            now = platform.readCounter();
-        }
+        now = WaitUntil(pacing, platform, NextFrameStart(pacing, now));
         BeginPacedFrame(pacing, arrived, now);
     }
     return now - start;

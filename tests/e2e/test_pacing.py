@@ -24,10 +24,10 @@ SETTLE_SECONDS = 1.5
 MEASURE_SECONDS = 3.0
 CAP = 60
 # Where the markers stand: beside the CPU line and the RAM line, from the window's bottom-right corner.
-MARKER_AREA = (WIDTH - 125, HEIGHT - 78, 110, 12)
-SECOND_MARKER_AREA = (WIDTH - 125, HEIGHT - 64, 110, 12)
+MARKER_AREA = (WIDTH - 140, HEIGHT - 78, 125, 12)
+SECOND_MARKER_AREA = (WIDTH - 140, HEIGHT - 64, 125, 12)
 # The gate each Direct3D 11 offers: Wine's own DXGI has no frame-latency waitable object, DXVK has.
-GATES = {"wine": "waits on a GPU event query", "dxvk": "waits on the swap chain"}
+GATES = {"wine": "event query", "dxvk": "frame-latency waitable"}
 WHITE = (255, 255, 255)
 
 
@@ -90,7 +90,7 @@ class FramePacingTest(VantorelTestCase):
         self.assertGreater(len(rows), RUN_SECONDS * 10)
         self.assertTrue(all(r["paced"] is not None and r["paced"] <= r["frame_ms"] + 0.002 for r in rows))
         gate = GATES["dxvk" if on_dxvk() else "wine"]
-        match = re.search(r"Frame pacing: LowLatency=1 \((.+); held (\d+) of (\d+) frames, (\d+) timed out\), "
+        match = re.search(r"Frame pacing: LowLatency=1 \(gate: (.+); held (\d+) of (\d+) frames, (\d+) timed out\), "
                           r"MaxFrameRate=0 \(no cap\)\n", summary)
         self.assertIsNotNone(match, summary)
         self.assertEqual(match.group(1), gate)

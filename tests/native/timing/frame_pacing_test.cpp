@@ -59,7 +59,7 @@ struct ScriptedPlatform {
         if (deadline > now) now = deadline;
         now += index < sleepLatenesses.size() ? sleepLatenesses[index] : sleepLateness;
     }
-    static bool WaitForSwapChain(int64_t timeout)
+    static bool WaitOnFrameLatencyWaitable(int64_t timeout)
     {
         chainWaits.push_back(timeout);
         if (now >= chainReadyAt) return true;
@@ -77,7 +77,7 @@ struct ScriptedPlatform {
         p.previousFrameDone = PreviousFrameDone;
         p.yield = Yield;
         p.sleepUntil = SleepUntil;
-        p.waitForSwapChain = WaitForSwapChain;
+        p.waitOnFrameLatencyWaitable = WaitOnFrameLatencyWaitable;
         p.sleepMarginTicks = Millisecond;
         return p;
     }
@@ -87,7 +87,7 @@ class FramePacingTest : public ::testing::Test {
 protected:
     void SetUp() override { ScriptedPlatform::Reset(); }
     // The settings' two keys, with the gate the platform offers LowLatency.
-    void Configure(int32_t maxFrameRate, bool lowLatency, FrameGate gate = FrameGate::GpuEvent)
+    void Configure(int32_t maxFrameRate, bool lowLatency, FrameGate gate = FrameGate::EventQuery)
     {
         ConfigureFramePacing(pacing, CounterFrequency, maxFrameRate, lowLatency, gate);
     }
@@ -133,8 +133,8 @@ TEST_F(FramePacingTest, AGpuThatNeverFinishesIsNotWaitedForBeyondTheLimit)
     Configure(0, true);
     ScriptedPlatform::pollsUntilDone = 1 << 30;
     const int64_t held = PaceFrame(pacing, platform);
-    EXPECT_GE(held, static_cast<int64_t>(GateWaitLimitMilliseconds) * Millisecond);
-    EXPECT_LT(held, static_cast<int64_t>(GateWaitLimitMilliseconds + 1) * Millisecond);
+    EXPECT_GE(held, static_cast<int64_t>(GateHoldLimitMilliseconds) * Millisecond);
+    EXPECT_LT(held, static_cast<int64_t>(GateHoldLimitMilliseconds + 1) * Millisecond);
     // A time-out, not a hold: the gate never opened.
     EXPECT_EQ(pacing.heldFrames, 0);
     EXPECT_EQ(pacing.timedOutFrames, 1);
@@ -256,7 +256,7 @@ TEST_F(FramePacingTest, LowLatencyWithNothingToWaitOnHoldsNothing)
 
 TEST_F(FramePacingTest, TheSwapChainsGateHoldsTheInputBackUntilTheChainTakesAFrame)
 {
-    Configure(0, true, FrameGate::SwapChain);
+    Configure(0, true, FrameGate::FrameLatencyWaitable);
     // Ready at once: one look, not counted as held.
     EXPECT_EQ(PaceFrame(pacing, platform), 0);
     EXPECT_EQ(ScriptedPlatform::chainWaits, std::vector<int64_t>{0});
@@ -265,7 +265,7 @@ TEST_F(FramePacingTest, TheSwapChainsGateHoldsTheInputBackUntilTheChainTakesAFra
     ScriptedPlatform::chainWaits.clear();
     ScriptedPlatform::chainReadyAt = ScriptedPlatform::now + 7 * Millisecond;
     EXPECT_EQ(PaceFrame(pacing, platform), 7 * Millisecond);
-    const int64_t limit = static_cast<int64_t>(GateWaitLimitMilliseconds) * Millisecond;
+    const int64_t limit = static_cast<int64_t>(GateHoldLimitMilliseconds) * Millisecond;
     EXPECT_EQ(ScriptedPlatform::chainWaits, (std::vector<int64_t>{0, limit}));
     EXPECT_EQ(pacing.gatedFrames, 2);
     EXPECT_EQ(pacing.heldFrames, 1);
@@ -284,8 +284,8 @@ TEST_F(FramePacingTest, AFrameWhosePresentPresentedNothingGoesAheadOnTheCountItH
     // The frame-latency waitable is a semaphore that each Present releases once. A Present that
     // presented nothing (occluded) released nothing: the next frame must not wait for a release that
     // is not coming, while a frame after a Present that queued its frame waits as usual.
-    Configure(0, true, FrameGate::SwapChain);
-    const int64_t limit = static_cast<int64_t>(GateWaitLimitMilliseconds) * Millisecond;
+    Configure(0, true, FrameGate::FrameLatencyWaitable);
+    const int64_t limit = static_cast<int64_t>(GateHoldLimitMilliseconds) * Millisecond;
     EXPECT_EQ(PaceFrame(pacing, platform), 0);
     NoteFramePresented(pacing, ScriptedPlatform::now, ScriptedPlatform::now, false);
     ScriptedPlatform::chainReadyAt = ScriptedPlatform::now + 10 * limit;  // no release is coming
@@ -344,7 +344,7 @@ std::vector<ChainFrame> RunChainFrames(FramePacingRecord& pacing, const PacingPl
     return RunChainFrames(pacing, platform, frames, [=](int) { return ChainStep{readyAfter, presentWork}; });
 }
 
-constexpr int64_t LateStartMargin = static_cast<int64_t>(LateStartMarginMilliseconds * Millisecond);
+constexpr int64_t LateStartSlack = static_cast<int64_t>(LateStartSlackMilliseconds * Millisecond);
 
 // Every run of LateStartProbeEvery frames from `from` on holds a prompt frame.
 void ExpectAProbeInEveryInterval(const std::vector<ChainFrame>& run, std::size_t from)
@@ -358,7 +358,7 @@ void ExpectAProbeInEveryInterval(const std::vector<ChainFrame>& run, std::size_t
 
 TEST_F(FramePacingTest, BehindTheSwapChainTheFrameStartsAsLateAsPresentWouldMakeItWait)
 {
-    Configure(0, true, FrameGate::SwapChain);
+    Configure(0, true, FrameGate::FrameLatencyWaitable);
     const int64_t presentWork = Millisecond / 10;
     const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 200, 6 * Millisecond, presentWork);
     // The first LateStartSamples frames start at once; from then on the input is read the margin
@@ -373,7 +373,7 @@ TEST_F(FramePacingTest, BehindTheSwapChainTheFrameStartsAsLateAsPresentWouldMake
             ++prompt;
             continue;
         }
-        EXPECT_EQ(run[i].inputRead, run[i].gateOpened + 6 * Millisecond - ChainWork + presentWork - LateStartMargin)
+        EXPECT_EQ(run[i].inputRead, run[i].gateOpened + 6 * Millisecond - ChainWork + presentWork - LateStartSlack)
             << i;
     }
     EXPECT_LE(prompt, LateStartSamples + static_cast<int>(run.size()) / LateStartProbeEvery);
@@ -385,7 +385,7 @@ TEST_F(FramePacingTest, OneSlowFirstPresentDoesNotStartTheFramesAfterItLate)
     // The first Present takes 100 ms (the first draw's shaders are compiled); every later one waits
     // 6 ms from the gate. No frame may start late by what the first one took: none is longer than
     // it would be had it started at once, and the late start still comes, by the later frames.
-    Configure(0, true, FrameGate::SwapChain);
+    Configure(0, true, FrameGate::FrameLatencyWaitable);
     const int64_t presentWork = Millisecond / 10;
     const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 100, [=](int frame) {
         return ChainStep{frame == 0 ? 100 * Millisecond : 6 * Millisecond, presentWork};
@@ -393,7 +393,7 @@ TEST_F(FramePacingTest, OneSlowFirstPresentDoesNotStartTheFramesAfterItLate)
     for (std::size_t i = 0; i < run.size(); ++i) EXPECT_EQ(run[i].Lengthened(), 0) << i;
     for (std::size_t i = LateStartSamples; i < run.size(); ++i) {
         if (run[i].Prompt()) continue;
-        EXPECT_EQ(run[i].inputRead, run[i].gateOpened + 6 * Millisecond - ChainWork + presentWork - LateStartMargin)
+        EXPECT_EQ(run[i].inputRead, run[i].gateOpened + 6 * Millisecond - ChainWork + presentWork - LateStartSlack)
             << i;
     }
     EXPECT_GT(LateStartTicks(pacing), 0);
@@ -405,19 +405,19 @@ TEST_F(FramePacingTest, APresentThatWaitsAndWorksIsStartedLateByItsWaitOnly)
     // absorb. Started late by the whole Present, each frame would be 2 ms longer. After the
     // LateStartSamples late frames that show it, the late start leaves the work out: the frames keep
     // the length they have when they start at once, and still read their input late.
-    Configure(0, true, FrameGate::SwapChain);
+    Configure(0, true, FrameGate::FrameLatencyWaitable);
     const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 300, 6 * Millisecond, 3 * Millisecond);
     int lengthened = 0;
     for (std::size_t i = 0; i < run.size(); ++i) {
         lengthened += run[i].Lengthened() > 0 ? 1 : 0;
-        EXPECT_LE(run[i].Lengthened(), 3 * Millisecond - LateStartMargin) << i;
+        EXPECT_LE(run[i].Lengthened(), 3 * Millisecond - LateStartSlack) << i;
     }
     EXPECT_LE(lengthened, LateStartSamples);
     const std::size_t learned = 2 * LateStartSamples;
     for (std::size_t i = learned; i < run.size(); ++i) {
         EXPECT_EQ(run[i].Lengthened(), 0) << i;
         if (run[i].Prompt()) continue;
-        EXPECT_EQ(run[i].inputRead, run[i].gateOpened + 6 * Millisecond - ChainWork - LateStartMargin) << i;
+        EXPECT_EQ(run[i].inputRead, run[i].gateOpened + 6 * Millisecond - ChainWork - LateStartSlack) << i;
     }
     ExpectAProbeInEveryInterval(run, LateStartSamples);
 }
@@ -427,7 +427,7 @@ TEST_F(FramePacingTest, WhenPresentsWaitEndsTheFramesStartAtOnceAgainWithinAProb
     // Present waits 6 ms for 100 frames, then returns at once (say the window moved to a display
     // where presenting no longer waits). Started late with nothing to absorb it, every frame would
     // be longer by the late start: the next probe must see it and end the late start.
-    Configure(0, true, FrameGate::SwapChain);
+    Configure(0, true, FrameGate::FrameLatencyWaitable);
     constexpr int WaitEnds = 100;
     const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 300, [](int frame) {
         return ChainStep{frame < WaitEnds ? 6 * Millisecond : 0, Millisecond / 10};
@@ -441,9 +441,30 @@ TEST_F(FramePacingTest, WhenPresentsWaitEndsTheFramesStartAtOnceAgainWithinAProb
     EXPECT_EQ(LateStartTicks(pacing), 0);
 }
 
+TEST_F(FramePacingTest, TheLateStartSleepsThroughWaitUntilAndItsLearnedMargin)
+{
+    // Every sleep wakes 3 ms late. The late start sleeps as the cap does, through WaitUntil: once
+    // two late starts have shown it, its sleeps end early enough that the input is read on time,
+    // within one yield, and the frames keep their length.
+    Configure(0, true, FrameGate::FrameLatencyWaitable);
+    ScriptedPlatform::sleepLateness = 3 * Millisecond;
+    const int64_t presentWork = Millisecond / 10;
+    const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 100, 10 * Millisecond, presentWork);
+    const int64_t late = 10 * Millisecond - ChainWork + presentWork - LateStartSlack;
+    int lateFrames = 0;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        if (run[i].Prompt()) continue;
+        if (++lateFrames <= 2) continue;  // the margin is still learning
+        EXPECT_GE(run[i].inputRead, run[i].gateOpened + late) << i;
+        EXPECT_LE(run[i].inputRead, run[i].gateOpened + late + ScriptedPlatform::yieldTicks) << i;
+        EXPECT_EQ(run[i].Lengthened(), 0) << i;
+    }
+    EXPECT_GT(lateFrames, 50);
+}
+
 TEST_F(FramePacingTest, BehindASwapChainWhosePresentReturnsAtOnceTheFrameStartsAtOnce)
 {
-    Configure(0, true, FrameGate::SwapChain);
+    Configure(0, true, FrameGate::FrameLatencyWaitable);
     const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 40, 0, Millisecond / 10);
     for (const ChainFrame& frame : run) EXPECT_TRUE(frame.Prompt());
     EXPECT_EQ(LateStartTicks(pacing), 0);
@@ -454,7 +475,7 @@ TEST_F(FramePacingTest, APresentThatWorksRatherThanWaitsTurnsTheLateStartOff)
     // Present takes 4 ms of its own work and never waits: starting late would only make every
     // frame longer. After the LateStartSamples late frames that show it, the frames start at once
     // for good (the probes show the same Present).
-    Configure(0, true, FrameGate::SwapChain);
+    Configure(0, true, FrameGate::FrameLatencyWaitable);
     const std::vector<ChainFrame> run = RunChainFrames(pacing, platform, 300, 0, 4 * Millisecond);
     int late = 0;
     for (const ChainFrame& frame : run) late += frame.Prompt() ? 0 : 1;
@@ -464,7 +485,7 @@ TEST_F(FramePacingTest, APresentThatWorksRatherThanWaitsTurnsTheLateStartOff)
 
 TEST_F(FramePacingTest, TheGpuEventGateNeverStartsLate)
 {
-    Configure(0, true, FrameGate::GpuEvent);
+    Configure(0, true, FrameGate::EventQuery);
     for (int i = 0; i < 20; ++i) {
         PaceFrame(pacing, platform);
         NoteFramePresented(pacing, ScriptedPlatform::now, ScriptedPlatform::now + 8 * Millisecond, true);
@@ -481,12 +502,12 @@ TEST_F(FramePacingTest, OneSleepThatWakesFarTooLateIsForgottenAtOnce)
     ScriptedPlatform::sleepLateness = Millisecond / 10;
     RunCappedFrames(pacing, platform, 6, 2 * Millisecond);
     // Right after it the late wake is already forgotten: the margin is the platform's again.
-    EXPECT_EQ(CapSleepMargin(pacing, Millisecond), Millisecond);
+    EXPECT_EQ(SleepMargin(pacing, Millisecond), Millisecond);
     RunCappedFrames(pacing, platform, 194, 2 * Millisecond);
     // Every capped frame after the first slept: the late wake did not stop the sleeping.
     EXPECT_GE(ScriptedPlatform::sleeps.size(), 198u);
     // And the stretch yielded before each frame's time is back to the platform's margin.
-    EXPECT_EQ(CapSleepMargin(pacing, Millisecond), Millisecond);
+    EXPECT_EQ(SleepMargin(pacing, Millisecond), Millisecond);
     EXPECT_LT(ScriptedPlatform::yields, 200 * (Millisecond + Millisecond / 2) / ScriptedPlatform::yieldTicks);
 }
 
@@ -497,7 +518,7 @@ TEST_F(FramePacingTest, TheYieldedStretchNeverExceedsHalfAPeriod)
     // each wait rather than yield it away.
     ScriptedPlatform::sleepLateness = 12 * Millisecond;
     RunCappedFrames(pacing, platform, 50, Millisecond);
-    EXPECT_EQ(CapSleepMargin(pacing, Millisecond), CounterFrequency / 60 / 2);
+    EXPECT_EQ(SleepMargin(pacing, Millisecond), CounterFrequency / 60 / 2);
     EXPECT_GE(ScriptedPlatform::sleeps.size(), 48u);
 }
 
@@ -510,11 +531,11 @@ TEST(FramePacingSummaryTest, SaysWhatIsInForceAndWhatWasAskedFor)
         const char* line;
     };
     const Case cases[] = {
-        {0, false, FrameGate::SwapChain, "Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap)\n"},
-        {0, true, FrameGate::SwapChain,
-         "Frame pacing: LowLatency=1 (waits on the swap chain; held 0 of 0 frames, 0 timed out), MaxFrameRate=0 (no cap)\n"},
-        {144, true, FrameGate::GpuEvent,
-         "Frame pacing: LowLatency=1 (waits on a GPU event query; held 0 of 0 frames, 0 timed out), MaxFrameRate=144\n"},
+        {0, false, FrameGate::FrameLatencyWaitable, "Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap)\n"},
+        {0, true, FrameGate::FrameLatencyWaitable,
+         "Frame pacing: LowLatency=1 (gate: frame-latency waitable; held 0 of 0 frames, 0 timed out), MaxFrameRate=0 (no cap)\n"},
+        {144, true, FrameGate::EventQuery,
+         "Frame pacing: LowLatency=1 (gate: event query; held 0 of 0 frames, 0 timed out), MaxFrameRate=144\n"},
         {60, true, FrameGate::None,
          "Frame pacing: LowLatency=0 (asked for, but nothing to wait on), MaxFrameRate=60\n"},
         {-5, false, FrameGate::None, "Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap)\n"},
@@ -531,7 +552,7 @@ TEST(FramePacingSummaryTest, SaysWhatIsInForceAndWhatWasAskedFor)
 TEST(FramePacingSummaryTest, CountsTheFramesTheGateHeld)
 {
     FramePacingRecord pacing;
-    ConfigureFramePacing(pacing, CounterFrequency, 0, true, FrameGate::GpuEvent);
+    ConfigureFramePacing(pacing, CounterFrequency, 0, true, FrameGate::EventQuery);
     ScriptedPlatform::Reset();
     const PacingPlatform platform = ScriptedPlatform::Platform();
     ScriptedPlatform::pollsUntilDone = 0;
@@ -540,7 +561,7 @@ TEST(FramePacingSummaryTest, CountsTheFramesTheGateHeld)
     PaceFrame(pacing, platform);  // held for three polls
     ScriptedPlatform::pollsUntilDone = 1 << 30;
     PaceFrame(pacing, platform);  // held for the whole limit: the GPU never finished
-    EXPECT_EQ(DescribeFramePacing(pacing), "Frame pacing: LowLatency=1 (waits on a GPU event query; held 1 of 3 frames, 1 "
+    EXPECT_EQ(DescribeFramePacing(pacing), "Frame pacing: LowLatency=1 (gate: event query; held 1 of 3 frames, 1 "
                                            "timed out), MaxFrameRate=0 (no cap)\n");
 }
 
