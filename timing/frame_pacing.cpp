@@ -61,6 +61,8 @@ void HoldAtGate(FramePacingRecord& pacing, const PacingPlatform& platform, int64
     const int64_t limit = TicksFromMilliseconds(GateHoldLimitMilliseconds, pacing.ticksPerSecond);
     ++pacing.gatedFrames;
     if (pacing.gate == FrameGate::FrameLatencyWaitable) {
+        // The last Present gave back nothing (see FramePacingRecord::waitableTaken): this frame
+        // goes ahead on the count the last hold took.
         if (pacing.waitableTaken) return;
         // A look without waiting first, so that a frame the chain takes at once is not counted held.
         bool opened = platform.waitOnFrameLatencyWaitable(0);
@@ -72,7 +74,7 @@ void HoldAtGate(FramePacingRecord& pacing, const PacingPlatform& platform, int64
         return;
     }
     // The event query can only be polled. Yielding hands the processor to the runtime's and the
-    // driver's threads, which are what the frame waits for (on a two-core machine they need this
+    // driver's threads, which are what the frame is held for (on a two-core machine they need this
     // core); after a millisecond the GPU clearly has more in hand, and short sleeps keep the core
     // free at the cost of waking up to half a millisecond late.
     const int64_t yieldUntil = start + TicksFromMilliseconds(EventQueryYieldMilliseconds, pacing.ticksPerSecond);
