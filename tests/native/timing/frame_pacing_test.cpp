@@ -1,9 +1,11 @@
 // Frame pacing's decisions through its platform seam: the gate holds the frame's input back until
-// the swap chain can take a frame or the previous frame's GPU work is done (the GPU wait yields
-// before it sleeps); behind the swap chain's gate the frame starts as late as Present would make it
-// wait; the cap's schedule counts from the previous frame's start, keeps its grid over a long run
-// however late the sleeps wake, does not pay a late frame back with short ones, and forgets a
-// single late wake; the summary and the frame log say what is in force.
+// the frame-latency waitable opens (the chain can take a frame) or the event query says the previous
+// frame's GPU work is done (that hold yields before it sleeps between polls), and a hold that
+// reaches its limit is counted as timed out; behind the frame-latency waitable the frame starts as
+// late as Present would make it wait, learned from several prompt frames, without Present's own
+// work, and probed again; the cap's schedule counts from the previous frame's start, keeps its grid
+// over a long run however late the sleeps wake, does not pay a late frame back with short ones, and
+// forgets a single late wake; the summary says what is in force.
 #include "timing/frame_pacing.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +119,7 @@ TEST_F(FramePacingTest, AGpuStillBusyHoldsTheInputBackUntilItIsDone)
     EXPECT_GT(held, 0);
 }
 
-TEST_F(FramePacingTest, TheGpuWaitYieldsFirstThenSleepsInShortSlices)
+TEST_F(FramePacingTest, TheEventQueryHoldYieldsFirstThenSleepsInShortSlices)
 {
     Configure(0, true);
     ScriptedPlatform::yieldTicks = Millisecond / 10;
@@ -254,7 +256,7 @@ TEST_F(FramePacingTest, LowLatencyWithNothingToWaitOnHoldsNothing)
     EXPECT_TRUE(ScriptedPlatform::chainWaits.empty());
 }
 
-TEST_F(FramePacingTest, TheSwapChainsGateHoldsTheInputBackUntilTheChainTakesAFrame)
+TEST_F(FramePacingTest, TheFrameLatencyWaitableHoldsTheInputBackUntilTheChainTakesAFrame)
 {
     Configure(0, true, FrameGate::FrameLatencyWaitable);
     // Ready at once: one look, not counted as held.
@@ -300,7 +302,7 @@ TEST_F(FramePacingTest, AFrameWhosePresentPresentedNothingGoesAheadOnTheCountItH
     EXPECT_EQ(pacing.timedOutFrames, 0);
 }
 
-// Frames behind the swap chain's gate. Present waits until readyAfter after the gate opened (the
+// Frames behind the frame-latency waitable. Present waits until readyAfter after the gate opened (the
 // previous frame reaching the screen), and then, or at once when that has passed, takes presentWork
 // of its own. The frame's own work between the drain and Present takes work. Per frame: when the
 // gate opened, when the input was read (the end of PaceFrame), when Present returned, and when it
@@ -483,7 +485,7 @@ TEST_F(FramePacingTest, APresentThatWorksRatherThanWaitsTurnsTheLateStartOff)
     EXPECT_EQ(LateStartTicks(pacing), 0);
 }
 
-TEST_F(FramePacingTest, TheGpuEventGateNeverStartsLate)
+TEST_F(FramePacingTest, TheEventQueryGateNeverStartsLate)
 {
     Configure(0, true, FrameGate::EventQuery);
     for (int i = 0; i < 20; ++i) {
