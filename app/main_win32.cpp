@@ -99,12 +99,12 @@ struct FrameEnd {
 };
 
 // One frame after the queue has been drained; wait is the loop's wait before it, if it waited,
-// pacedTicks how long the pacing held it back before its input.
-FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
+// heldTicks how long the pacing held it back before its input.
+FrameEnd RunFrame(const LoopWait& wait, int64_t heldTicks)
 {
     // A wait is not a frame: the clock, the log and the graph leave it out of this frame's time.
     HandOverLoopWait(wait);
-    MarkFramePaced(pacedTicks);
+    MarkFramePaced(heldTicks);
     MarkFrameWorkStart();
     TickFrameClock();
     const double dt = FrameClock.FrameTime;
@@ -143,7 +143,9 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
     const int64_t presentStart = ReadHighResolutionCounter();
     const PresentResult presented = PresentFrame(Settings.VSync);
     const int64_t presentEnd = ReadHighResolutionCounter();
-    EndPacedFrame(presentStart, presentEnd);
+    // Occluded or failed, the frame was not queued, and it gave the frame-latency waitable nothing back.
+    EndPacedFrame(presentStart, presentEnd,
+                  presented.outcome == PresentOutcome::Shown && SUCCEEDED(presented.result));
     MarkPresentEnd(presentEnd);
     MarkFrameTimeGraphFrame(presentEnd);
     // A lost device freezes the picture for good; saying so beats a frozen window that looks alive.
@@ -208,10 +210,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     // A timed run counts from here, whether or not a frame is ever drawn.
     StartRunClock();
     while (running) {
-        // Pacing comes before the drain, so that the frame reads the freshest input there is. The
-        // hold is part of the frame (its paced_ms), not of a wait that may follow it.
-        const int64_t pacedTicks = PaceFrame();
-        StartLoopWaitAfterHold(wait, pacedTicks);
+        // The queue first: a minimise, a restore or a close decides whether a frame follows at all.
         running = DrainMessages(running, quitCode);
         if (running && WaitWhileHidden(MainWindow, occluded, wait)) {
             // A timed run ends on time while nothing is drawn, too.
@@ -221,7 +220,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         if (TakeWindowActivation()) RequestFullscreenReturn();
         // A return that failed for good has reported itself: the program ends as after a lost device.
         if (!ReturnToFullscreenAsWait(wait)) break;
-        const FrameEnd frame = RunFrame(wait, pacedTicks);
+        // A frame will be presented: only now is it held at its gate. The frame-latency waitable is a
+        // semaphore that each Present releases once, so a wait with no Present behind it would make
+        // the next one wait out its whole limit. The hold comes after every wait of the loop, so it
+        // is the frame's own time (its paced_ms); the queue is drained again after it, so that the
+        // frame reads the input that arrived while it was held.
+        const int64_t heldTicks = PaceFrame();
+        running = DrainMessages(running, quitCode);
+        const FrameEnd frame = RunFrame(wait, heldTicks);
         MarkFirstFramePresented(frame.presentEnd);
         wait = LoopWaitAfterFrame(frame.presentEnd, ticksPerSecond);
         occluded = frame.outcome == PresentOutcome::Occluded;

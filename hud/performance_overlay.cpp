@@ -164,8 +164,11 @@ bool FormatPacingMarker(wchar_t* text, size_t length, const FramePacingRecord& p
     const bool gated = pacing.gate != FrameGate::None;
     const bool capped = pacing.maxFrameRate > 0;
     if (line == 0 && gated) {
-        std::swprintf(text, length, L"%ls",
-                      pacing.gate == FrameGate::SwapChain ? L"Low latency (chain)" : L"Low latency (GPU)");
+        // The gate's name as the frame log's summary writes it (plain ASCII, widened).
+        const char* const name = FrameGateName(pacing.gate);
+        size_t i = 0;
+        for (; name[i] != '\0' && i + 1 < length; ++i) text[i] = static_cast<wchar_t>(name[i]);
+        text[i] = L'\0';
     } else if ((line == 0 && capped && !gated) || (line == 1 && capped && gated)) {
         std::swprintf(text, length, L"Cap: %d FPS", static_cast<int>(pacing.maxFrameRate));
     } else {
@@ -248,9 +251,10 @@ void DrawPerformanceOverlay(DrawList& list, float originX, float originY)
     std::swprintf(OverlayText, OverlayTextLength, L"Alloc.: %.3f MB", allocationMegabytes);
     DrawOverlayLine(list, w - 260, h - 50);
     // Beside the CPU and RAM lines, where nothing else stands: which pacing holds the frames back,
-    // if any.
-    if (FormatPacingMarker(OverlayText, OverlayTextLength, FramePacing, 0)) DrawOverlayLine(list, w - 125, h - 78);
-    if (FormatPacingMarker(OverlayText, OverlayTextLength, FramePacing, 1)) DrawOverlayLine(list, w - 125, h - 64);
+    // if any. They start 140 pixels from the right edge: the longest, "frame-latency waitable",
+    // takes 132 at the overlay's text size, and the CPU and RAM lines end before 150.
+    if (FormatPacingMarker(OverlayText, OverlayTextLength, FramePacing, 0)) DrawOverlayLine(list, w - 140, h - 78);
+    if (FormatPacingMarker(OverlayText, OverlayTextLength, FramePacing, 1)) DrawOverlayLine(list, w - 140, h - 64);
     // After the other lines, so that all of them are drawn in one batch.
     if (Settings.FrameTimeGraph) {
         FormatFrameTimeLine(OverlayText, OverlayTextLength, FrameTimeHistory);

@@ -43,9 +43,9 @@ float FrameBarEnd(int32_t framesInInterval, float originX);
 
 struct FramePacingRecord;
 // The overlay's markers of the frame pacing in force, one a line beside the CPU line (0) and the
-// RAM line (1): the gate that holds each frame's input back ("Low latency (chain)" for the swap
-// chain's waitable object, "Low latency (GPU)" for the GPU event query) first, and the cap
-// ("Cap: 60 FPS") on the next free line. False, with nothing written, when that line has none.
+// RAM line (1): the gate that holds each frame's input back, by the name the frame log's summary
+// gives it ("frame-latency waitable", "event query"), first, and the cap ("Cap: 60 FPS") on the
+// next free line. False, with nothing written, when that line has none.
 bool FormatPacingMarker(wchar_t* text, size_t length, const FramePacingRecord& pacing, int line);
 
 // Draws the overlay into the list with its bottom-right corner at (originX, originY) in screen

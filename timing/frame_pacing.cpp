@@ -3,12 +3,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 FramePacingRecord FramePacing;
 
 namespace {
 
-// Keeps how late the cap's sleep woke among the recent ones.
+// Keeps how late WaitUntil's sleep woke among the recent ones.
 void NoteSleepLateness(FramePacingRecord& pacing, int64_t late)
 {
     if (late < 0) late = 0;
@@ -43,43 +44,46 @@ int64_t ScheduledStart(const FramePacingRecord& pacing, int64_t k)
     return pacing.base + wholeSeconds * pacing.ticksPerSecond + restFrames * pacing.ticksPerSecond / rate;
 }
 
-const char* DescribeGate(FrameGate gate)
+int64_t Shortest(const int64_t* ticks, int count)
 {
-    switch (gate) {
-    case FrameGate::SwapChain:
-        return "waits on the swap chain";
-    case FrameGate::GpuEvent:
-        return "waits on a GPU event query";
-    case FrameGate::None:
-        break;
+    int64_t shortest = ticks[0];
+    for (int i = 1; i < count; ++i) {
+        if (ticks[i] < shortest) shortest = ticks[i];
     }
-    return "nothing to wait on";
+    return shortest;
 }
 
-// Waits until the frame's gate opens, or the limit passes. Counts the frame as held when the gate
-// was not yet open at the first look.
-void WaitForGate(FramePacingRecord& pacing, const PacingPlatform& platform, int64_t start)
+// Holds the frame at its gate until it opens, or until the limit passes (the hold timed out). Counts
+// the frame as held when the gate was not yet open at the first look and opened within the limit,
+// as timed out when it did not.
+void HoldAtGate(FramePacingRecord& pacing, const PacingPlatform& platform, int64_t start)
 {
-    const int64_t limit = TicksFromMilliseconds(GateWaitLimitMilliseconds, pacing.ticksPerSecond);
+    const int64_t limit = TicksFromMilliseconds(GateHoldLimitMilliseconds, pacing.ticksPerSecond);
     ++pacing.gatedFrames;
-    if (pacing.gate == FrameGate::SwapChain) {
+    if (pacing.gate == FrameGate::FrameLatencyWaitable) {
+        // The last Present gave back nothing (see FramePacingRecord::waitableTaken): this frame
+        // goes ahead on the count the last hold took.
+        if (pacing.waitableTaken) return;
         // A look without waiting first, so that a frame the chain takes at once is not counted held.
-        if (!platform.waitForSwapChain(0)) {
-            ++pacing.heldFrames;
-            platform.waitForSwapChain(limit);
+        bool opened = platform.waitOnFrameLatencyWaitable(0);
+        if (!opened) {
+            opened = platform.waitOnFrameLatencyWaitable(limit);
+            ++(opened ? pacing.heldFrames : pacing.timedOutFrames);
         }
+        pacing.waitableTaken = opened;
         return;
     }
     // The event query can only be polled. Yielding hands the processor to the runtime's and the
-    // driver's threads, which are what the frame waits for (on a two-core machine they need this
+    // driver's threads, which are what the frame is held for (on a two-core machine they need this
     // core); after a millisecond the GPU clearly has more in hand, and short sleeps keep the core
     // free at the cost of waking up to half a millisecond late.
-    const int64_t yieldUntil = start + TicksFromMilliseconds(GpuWaitYieldMilliseconds, pacing.ticksPerSecond);
-    const int64_t sleepTicks = TicksFromMilliseconds(GpuWaitSleepMilliseconds, pacing.ticksPerSecond);
+    const int64_t yieldUntil = start + TicksFromMilliseconds(EventQueryYieldMilliseconds, pacing.ticksPerSecond);
+    const int64_t sleepTicks = TicksFromMilliseconds(EventQueryPollMilliseconds, pacing.ticksPerSecond);
     const int64_t giveUp = start + limit;
     int64_t now = start;
     bool held = false;
-    while (now < giveUp && !platform.previousFrameDone()) {
+    bool done = platform.previousFrameDone();
+    while (!done && now < giveUp) {
         held = true;
         if (now < yieldUntil) {
             platform.yield();
@@ -87,19 +91,33 @@ void WaitForGate(FramePacingRecord& pacing, const PacingPlatform& platform, int6
             platform.sleepUntil(now + sleepTicks);
         }
         now = platform.readCounter();
+        done = platform.previousFrameDone();
     }
-    if (held) ++pacing.heldFrames;
+    if (held) ++(done ? pacing.heldFrames : pacing.timedOutFrames);
 }
 
 }  // namespace
 
+const char* FrameGateName(FrameGate gate)
+{
+    switch (gate) {
+    case FrameGate::FrameLatencyWaitable:
+        return "frame-latency waitable";
+    case FrameGate::EventQuery:
+        return "event query";
+    case FrameGate::None:
+        break;
+    }
+    return "nothing";
+}
+
 std::string DescribeFramePacing(const FramePacingRecord& pacing)
 {
-    char lowLatency[96];
+    char lowLatency[128];
     if (pacing.gate != FrameGate::None) {
-        std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=1 (%s; held %lld of %lld frames)",
-                      DescribeGate(pacing.gate), static_cast<long long>(pacing.heldFrames),
-                      static_cast<long long>(pacing.gatedFrames));
+        std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=1 (gate: %s; held %lld of %lld frames, %lld timed out)",
+                      FrameGateName(pacing.gate), static_cast<long long>(pacing.heldFrames),
+                      static_cast<long long>(pacing.gatedFrames), static_cast<long long>(pacing.timedOutFrames));
     } else if (pacing.lowLatencyAsked) {
         std::snprintf(lowLatency, sizeof lowLatency, "LowLatency=0 (asked for, but nothing to wait on)");
     } else {
@@ -156,7 +174,7 @@ void BeginPacedFrame(FramePacingRecord& pacing, int64_t arrived, int64_t now)
     pacing.scheduled = true;
 }
 
-int64_t CapSleepMargin(const FramePacingRecord& pacing, int64_t platformMargin)
+int64_t SleepMargin(const FramePacingRecord& pacing, int64_t platformMargin)
 {
     int64_t latest = 0;
     int64_t second = 0;
@@ -177,47 +195,81 @@ int64_t CapSleepMargin(const FramePacingRecord& pacing, int64_t platformMargin)
 
 int64_t LateStartTicks(const FramePacingRecord& pacing)
 {
-    return pacing.gate == FrameGate::SwapChain ? pacing.lateStart : 0;
+    return pacing.gate == FrameGate::FrameLatencyWaitable ? pacing.lateStart : 0;
 }
 
-void NoteFramePresented(FramePacingRecord& pacing, int64_t presentStart, int64_t presentEnd)
+void NoteFramePresented(FramePacingRecord& pacing, int64_t presentStart, int64_t presentEnd, bool queued)
 {
-    if (pacing.gate != FrameGate::SwapChain || pacing.gateOpened == 0 || presentEnd < presentStart) return;
-    pacing.gateOpened = 0;
+    if (queued) pacing.waitableTaken = false;
+    if (!queued || pacing.gate != FrameGate::FrameLatencyWaitable || pacing.gateOpened == 0 || presentEnd < presentStart) return;
     const int64_t presentTicks = presentEnd - presentStart;
+    const int64_t frameTicks = presentEnd - pacing.gateOpened;
+    pacing.gateOpened = 0;
     const int64_t startedLate = pacing.lateStart;
-
     if (startedLate == 0) {
-        pacing.promptPresents[pacing.promptPresentNext] = presentTicks;
-        pacing.promptPresentNext = (pacing.promptPresentNext + 1) % LateStartProbes;
-        if (pacing.promptPresentCount < LateStartProbes) ++pacing.promptPresentCount;
+        pacing.promptPresents[pacing.promptNext] = presentTicks;
+        pacing.promptFrames[pacing.promptNext] = frameTicks;
+        pacing.promptNext = (pacing.promptNext + 1) % LateStartSamples;
+        if (pacing.promptCount < LateStartSamples) ++pacing.promptCount;
+    } else {
+        pacing.lateFrames[pacing.lateNext] = frameTicks;
+        pacing.lateNext = (pacing.lateNext + 1) % LateStartSamples;
+        if (pacing.lateCount < LateStartSamples) ++pacing.lateCount;
     }
-    int64_t shortestPrompt = pacing.promptPresents[0];
-    for (int i = 1; i < pacing.promptPresentCount; ++i) {
-        if (pacing.promptPresents[i] < shortestPrompt) shortestPrompt = pacing.promptPresents[i];
+    pacing.lateStart = 0;
+    if (pacing.promptCount < LateStartSamples) return;
+
+    const int64_t tolerance = TicksFromMilliseconds(LateStartToleranceMilliseconds, pacing.ticksPerSecond);
+    const int64_t shortestPresent = Shortest(pacing.promptPresents, pacing.promptCount);
+    // Present's own work was learned against a wait that has since changed: learn it again.
+    if (pacing.presentOwnWork > 0 && std::llabs(shortestPresent - pacing.presentOwnWorkBasis) > tolerance) {
+        pacing.presentOwnWork = 0;
     }
-    // A late start that Present did not absorb (it took more than half as long as when the frame
-    // started at once less half the late start) was lost time: twice in a row, and it goes off.
-    if (startedLate > 0) {
-        pacing.unabsorbedFrames = presentTicks > shortestPrompt - startedLate / 2 ? pacing.unabsorbedFrames + 1 : 0;
-        if (pacing.unabsorbedFrames >= 2) {
-            pacing.unabsorbedFrames = 0;
-            pacing.lateStartOffFrames = LateStartOffFrames;
+    if (startedLate > 0 && pacing.lateCount == LateStartSamples) {
+        const int64_t excess = Shortest(pacing.lateFrames, pacing.lateCount) -
+                               Shortest(pacing.promptFrames, pacing.promptCount);
+        if (excess > tolerance) {
+            // The late start went past Present's wait by the excess: the wait was startedLate less
+            // it, and the rest of the shortest Present is its own work.
+            pacing.presentOwnWork = shortestPresent - (startedLate - excess);
+            pacing.presentOwnWorkBasis = shortestPresent;
         }
     }
 
-    pacing.lateStart = 0;
-    if (pacing.lateStartOffFrames > 0) {
-        --pacing.lateStartOffFrames;
-        return;
-    }
     if (++pacing.framesToProbe >= LateStartProbeEvery) {
         pacing.framesToProbe = 0;
         return;
     }
-    const int64_t late = shortestPrompt - TicksFromMilliseconds(LateStartMarginMilliseconds, pacing.ticksPerSecond);
-    const int64_t limit = TicksFromMilliseconds(GateWaitLimitMilliseconds, pacing.ticksPerSecond);
+    const int64_t late = shortestPresent - pacing.presentOwnWork -
+                         TicksFromMilliseconds(LateStartSlackMilliseconds, pacing.ticksPerSecond);
+    const int64_t limit = TicksFromMilliseconds(GateHoldLimitMilliseconds, pacing.ticksPerSecond);
     pacing.lateStart = late <= 0 ? 0 : (late > limit ? limit : late);
+    // The late frames are judged at one late start: samples taken at another say nothing of it.
+    if (pacing.lateStart > 0 && pacing.lateStart != pacing.lateSampledAt) {
+        pacing.lateSampledAt = pacing.lateStart;
+        pacing.lateCount = 0;
+        pacing.lateNext = 0;
+    }
+}
+
+int64_t WaitUntil(FramePacingRecord& pacing, const PacingPlatform& platform, int64_t deadline)
+{
+    int64_t now = platform.readCounter();
+    // Sleep the bulk of the hold, then yield through the last stretch, where a sleep could wake too
+    // late. The stretch is at most half the hold, so that a short hold still sleeps and goes on
+    // teaching the margin how late sleeps wake.
+    int64_t margin = SleepMargin(pacing, platform.sleepMarginTicks);
+    if (margin > (deadline - now) / 2) margin = (deadline - now) / 2;
+    if (now < deadline - margin) {
+        platform.sleepUntil(deadline - margin);
+        now = platform.readCounter();
+        NoteSleepLateness(pacing, now - (deadline - margin));
+    }
+    while (now < deadline) {
+        platform.yield();
+        now = platform.readCounter();
+    }
+    return now;
 }
 
 int64_t PaceFrame(FramePacingRecord& pacing, const PacingPlatform& platform)
@@ -227,36 +279,16 @@ int64_t PaceFrame(FramePacingRecord& pacing, const PacingPlatform& platform)
     int64_t now = start;
 
     if (pacing.gate != FrameGate::None) {
-        WaitForGate(pacing, platform, start);
+        HoldAtGate(pacing, platform, start);
         now = platform.readCounter();
         pacing.gateOpened = now;
         const int64_t late = LateStartTicks(pacing);
-        if (late > 0) {
-            const int64_t due = now + late;
-            if (due - platform.sleepMarginTicks > now) platform.sleepUntil(due - platform.sleepMarginTicks);
-            now = platform.readCounter();
-            while (now < due) {
-                platform.yield();
-                now = platform.readCounter();
-            }
-        }
+        if (late > 0) now = WaitUntil(pacing, platform, now + late);
     }
 
     if (CapActive(pacing)) {
         const int64_t arrived = now;
-        const int64_t due = NextFrameStart(pacing, now);
-        // Sleep the bulk of the wait, then yield through the last stretch, where a sleep could wake
-        // too late.
-        const int64_t margin = CapSleepMargin(pacing, platform.sleepMarginTicks);
-        if (now < due - margin) {
-            platform.sleepUntil(due - margin);
-            now = platform.readCounter();
-            NoteSleepLateness(pacing, now - (due - margin));
-        }
-        while (now < due) {
-            platform.yield();
-            now = platform.readCounter();
-        }
+        now = WaitUntil(pacing, platform, NextFrameStart(pacing, now));
         BeginPacedFrame(pacing, arrived, now);
     }
     return now - start;

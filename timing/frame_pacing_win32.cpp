@@ -22,10 +22,10 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 struct PacingDeviceRecord {
-    HANDLE swapChainWaitable = nullptr;   // the swap chain's, which closes it
-    ComPtr<ID3D11DeviceContext> context;  // the program's immediate context, handed in
-    ComPtr<ID3D11Query> frameDone;        // ended after every Present
-    bool frameSubmitted = false;          // frameDone has been ended at least once
+    HANDLE frameLatencyWaitable = nullptr;  // the swap chain's, which closes it
+    ComPtr<ID3D11DeviceContext> context;    // the program's immediate context, handed in
+    ComPtr<ID3D11Query> frameDone;          // ended after every Present
+    bool frameSubmitted = false;            // frameDone has been ended at least once
     HANDLE timer = nullptr;
     bool raisedTimerResolution = false;  // timeBeginPeriod(1) is in force
 };
@@ -42,13 +42,13 @@ bool PreviousFrameDone()
     return context->GetData(PacingDevice.frameDone.Get(), &done, sizeof done, 0) != S_FALSE;
 }
 
-bool WaitForSwapChain(int64_t timeoutTicks)
+bool WaitOnFrameLatencyWaitable(int64_t timeoutTicks)
 {
     // Rounded up, so that a wait asked for never returns before its time for want of a millisecond.
     const int64_t ticksPerSecond = FramePacing.ticksPerSecond;
     const DWORD milliseconds =
         timeoutTicks <= 0 ? 0 : static_cast<DWORD>((timeoutTicks * 1000 + ticksPerSecond - 1) / ticksPerSecond);
-    return WaitForSingleObjectEx(PacingDevice.swapChainWaitable, milliseconds, TRUE) == WAIT_OBJECT_0;
+    return WaitForSingleObjectEx(PacingDevice.frameLatencyWaitable, milliseconds, TRUE) == WAIT_OBJECT_0;
 }
 
 void GiveUpTimeSlice()
@@ -102,7 +102,7 @@ void CreatePacingTimer()
     Platform.sleepMarginTicks = static_cast<int64_t>(margin * static_cast<double>(FramePacing.ticksPerSecond) / 1000.0);
 }
 
-// Without the swap chain's own object, the device's queue is limited to one frame where the driver
+// Without the swap chain's frame-latency waitable, the device's queue is limited to one frame where the driver
 // honours it (DXVK does; Wine's own Direct3D shows no effect).
 void LimitDriverQueue(ID3D11Device* device)
 {
@@ -110,33 +110,33 @@ void LimitDriverQueue(ID3D11Device* device)
     if (SUCCEEDED(device->QueryInterface(IID_PPV_ARGS(&dxgiDevice)))) dxgiDevice->SetMaximumFrameLatency(1);
 }
 
-// The gate the platform can offer: the swap chain's object, else an event query, else none.
-FrameGate PrepareGate(ID3D11Device* device, ID3D11DeviceContext* context, HANDLE swapChainWaitable)
+// The gate the platform can offer: the frame-latency waitable, else an event query, else none.
+FrameGate PrepareGate(ID3D11Device* device, ID3D11DeviceContext* context, HANDLE frameLatencyWaitable)
 {
-    if (swapChainWaitable != nullptr) {
-        PacingDevice.swapChainWaitable = swapChainWaitable;
-        return FrameGate::SwapChain;
+    if (frameLatencyWaitable != nullptr) {
+        PacingDevice.frameLatencyWaitable = frameLatencyWaitable;
+        return FrameGate::FrameLatencyWaitable;
     }
     if (device == nullptr || context == nullptr) return FrameGate::None;
     const D3D11_QUERY_DESC description = {D3D11_QUERY_EVENT, 0};
     if (FAILED(device->CreateQuery(&description, &PacingDevice.frameDone))) return FrameGate::None;
     PacingDevice.context = context;
     LimitDriverQueue(device);
-    return FrameGate::GpuEvent;
+    return FrameGate::EventQuery;
 }
 
 }  // namespace
 
-void StartFramePacing(ID3D11Device* device, ID3D11DeviceContext* context, HANDLE swapChainWaitable)
+void StartFramePacing(ID3D11Device* device, ID3D11DeviceContext* context, HANDLE frameLatencyWaitable)
 {
-    const FrameGate gate = Settings.LowLatency ? PrepareGate(device, context, swapChainWaitable) : FrameGate::None;
+    const FrameGate gate = Settings.LowLatency ? PrepareGate(device, context, frameLatencyWaitable) : FrameGate::None;
     ConfigureFramePacing(FramePacing, HighResolutionCounterFrequency(), Settings.MaxFrameRate, Settings.LowLatency,
                          gate);
     if (!FramePacingEnabled(FramePacing)) return;
 
     Platform.readCounter = ReadHighResolutionCounter;
     Platform.previousFrameDone = PreviousFrameDone;
-    Platform.waitForSwapChain = WaitForSwapChain;
+    Platform.waitOnFrameLatencyWaitable = WaitOnFrameLatencyWaitable;
     Platform.yield = GiveUpTimeSlice;
     Platform.sleepUntil = SleepUntil;
     CreatePacingTimer();
@@ -147,9 +147,9 @@ int64_t PaceFrame()
     return PaceFrame(FramePacing, Platform);
 }
 
-void EndPacedFrame(int64_t presentStart, int64_t presentEnd)
+void EndPacedFrame(int64_t presentStart, int64_t presentEnd, bool queued)
 {
-    NoteFramePresented(FramePacing, presentStart, presentEnd);
+    NoteFramePresented(FramePacing, presentStart, presentEnd, queued);
     if (!PacingDevice.frameDone || !PacingDevice.context) return;
     PacingDevice.context->End(PacingDevice.frameDone.Get());
     PacingDevice.frameSubmitted = true;
@@ -157,7 +157,7 @@ void EndPacedFrame(int64_t presentStart, int64_t presentEnd)
 
 void StopFramePacing()
 {
-    PacingDevice.swapChainWaitable = nullptr;
+    PacingDevice.frameLatencyWaitable = nullptr;
     PacingDevice.frameDone.Reset();
     PacingDevice.context.Reset();
     PacingDevice.frameSubmitted = false;

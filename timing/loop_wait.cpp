@@ -13,11 +13,6 @@ LoopWait LoopWaitAfterFrame(int64_t presentEnd, int64_t ticksPerSecond)
     return wait;
 }
 
-void StartLoopWaitAfterHold(LoopWait& wait, int64_t heldTicks)
-{
-    if (heldTicks > 0 && wait.since != 0 && !wait.waited) wait.since += heldTicks;
-}
-
 void ExtendLoopWait(LoopWait& wait, int64_t waitStart, int64_t waitEnd, int64_t ticksPerSecond)
 {
     if (!wait.waited) {

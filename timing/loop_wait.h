@@ -24,10 +24,6 @@ struct LoopWait {
 
 // A fresh wait record once the frame's Present ended at presentEnd.
 LoopWait LoopWaitAfterFrame(int64_t presentEnd, int64_t ticksPerSecond);
-// The frame pacing held the frame back for heldTicks (NotPaced or 0: it did not) right after the
-// previous Present: a wait that follows opens where the hold ended, so that the hold stays in the
-// frame's time, as its paced_ms is part of its frame_ms.
-void StartLoopWaitAfterHold(LoopWait& wait, int64_t heldTicks);
 // The loop did something instead of drawing from waitStart to waitEnd: the wait now runs from the
 // previous Present's end (or, before the first frame, from its first start) to waitEnd.
 void ExtendLoopWait(LoopWait& wait, int64_t waitStart, int64_t waitEnd, int64_t ticksPerSecond);

@@ -3,12 +3,19 @@ program waits for messages instead of drawing, so it uses next to no processor t
 draws again at once; closed while minimised, it ends as usual. The wait is no frame: the frame log
 names it apart, no frame after it is long, and the scene after it is the one before.
 
+Every test here runs on DXVK too, whose swap chain gives the frame-latency waitable: a semaphore
+that each Present releases once. A loop that waited on it on a pass that presents nothing (while
+minimised) would find it empty on the next pass and wait out the gate's whole limit, a second,
+before it reads its messages; the summary counts such waits apart ("N timed out"), and each test
+here requires none.
+
 The window is minimised, restored and closed from another process under the same prefix, as the
 taskbar would (the test-only window_tool.exe). Processor time is read from /proc/<pid>/stat of
 the program's own process; whether it draws, from its frame log (--frame-log), which gains a row
 for every presented frame whatever else keeps the machine busy.
 """
 
+import re
 import time
 import unittest
 
@@ -62,6 +69,13 @@ class MinimisedWindowTest(VantorelTestCase):
         time.sleep(seconds + LOG_FLUSH_SECONDS)
         return len(read_log(log)[1]) - before
 
+    def assert_no_gate_timed_out(self, program):
+        """The summary's pacing line: every frame's gate opened within its limit."""
+        summary = (program.folder / "frames.csv.summary.txt").read_text(encoding="ascii")
+        match = re.search(r"Frame pacing: LowLatency=1 \(.+, (\d+) timed out\)", summary)
+        self.assertIsNotNone(match, summary)
+        self.assertEqual(match.group(1), "0", summary)
+
     def assert_scene_drawn(self, window):
         """The clear colour in a corner and the player box in white: the scene of the start-up view."""
         image, _ = capture_window_timed(self.env, window)
@@ -98,7 +112,9 @@ class MinimisedWindowTest(VantorelTestCase):
                    "a new frame after the restore")
         self.assertGreater(self.frames_over(program, 0.5), 0, "no frames after the restore")
         self.assertEqual(self.quit_with_escape(restored), 0)
+        self.assert_no_gate_timed_out(program)
 
+    @also_on_dxvk
     def test_a_timed_run_minimised_and_never_restored_ends_on_time(self):
         """--seconds counts wall time from the first frame, waits included: minimised at 2 s and
         left so, a 6-second run ends by itself about 6 s after its first frame, with its log and a
@@ -137,7 +153,9 @@ class MinimisedWindowTest(VantorelTestCase):
         self.assertEqual(waits[0]["frame"], rows[-1]["frame"])
         summary = (program.folder / "frames.csv.summary.txt").read_text(encoding="ascii")
         self.assertTrue(summary.startswith(f"Frame log: {len(rows)} frames in "), summary)
+        self.assert_no_gate_timed_out(program)
 
+    @also_on_dxvk
     def test_five_seconds_minimised_are_a_wait_in_the_log_and_leave_the_scene_as_it_was(self):
         self.move_pointer(WIDTH // 2, HEIGHT // 2)
         # The raw-input trace shows any motion Wine itself sends while restoring.
@@ -186,6 +204,8 @@ class MinimisedWindowTest(VantorelTestCase):
         summary = (program.folder / "frames.csv.summary.txt").read_text(encoding="ascii")
         seconds = float(summary.split(" frames in ")[1].split(" s,")[0])
         self.assertLess(seconds, rows[-1]["time_s"] - MINIMISED_SECONDS, summary)
+        # Nor does the frame after it hold a gate's time-out (its paced_ms is part of its frame_ms).
+        self.assert_no_gate_timed_out(program)
 
         # With the mouse still, the scene after restoring is the one before minimising.
         differing = self.differing_pixels(before, after)
@@ -200,6 +220,7 @@ class MinimisedWindowTest(VantorelTestCase):
         return [(x, y) for y in range(first.height) for x in range(first.width)
                 if not changing(x, y) and first.pixel(x, y) != second.pixel(x, y)]
 
+    @also_on_dxvk
     def test_closing_the_minimised_window_ends_the_program_with_0(self):
         program, _, _ = self.start_scene()
         self.run_window_tool("minimize")
@@ -207,6 +228,7 @@ class MinimisedWindowTest(VantorelTestCase):
         time.sleep(1.0)
         self.run_window_tool("close")
         self.assertEqual(program.wait_for_exit(), 0)
+        self.assert_no_gate_timed_out(program)
 
 
 if __name__ == "__main__":

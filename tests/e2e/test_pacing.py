@@ -24,10 +24,10 @@ SETTLE_SECONDS = 1.5
 MEASURE_SECONDS = 3.0
 CAP = 60
 # Where the markers stand: beside the CPU line and the RAM line, from the window's bottom-right corner.
-MARKER_AREA = (WIDTH - 125, HEIGHT - 78, 110, 12)
-SECOND_MARKER_AREA = (WIDTH - 125, HEIGHT - 64, 110, 12)
+MARKER_AREA = (WIDTH - 140, HEIGHT - 78, 125, 12)
+SECOND_MARKER_AREA = (WIDTH - 140, HEIGHT - 64, 125, 12)
 # The gate each Direct3D 11 offers: Wine's own DXGI has no frame-latency waitable object, DXVK has.
-GATES = {"wine": "waits on a GPU event query", "dxvk": "waits on the swap chain"}
+GATES = {"wine": "event query", "dxvk": "frame-latency waitable"}
 WHITE = (255, 255, 255)
 
 
@@ -90,14 +90,15 @@ class FramePacingTest(VantorelTestCase):
         self.assertGreater(len(rows), RUN_SECONDS * 10)
         self.assertTrue(all(r["paced"] is not None and r["paced"] <= r["frame_ms"] + 0.002 for r in rows))
         gate = GATES["dxvk" if on_dxvk() else "wine"]
-        match = re.search(r"Frame pacing: LowLatency=1 \((.+); held (\d+) of (\d+) frames\), "
+        match = re.search(r"Frame pacing: LowLatency=1 \(gate: (.+); held (\d+) of (\d+) frames, (\d+) timed out\), "
                           r"MaxFrameRate=0 \(no cap\)\n", summary)
         self.assertIsNotNone(match, summary)
         self.assertEqual(match.group(1), gate)
-        held, gated = int(match.group(2)), int(match.group(3))
+        held, gated, timed_out = int(match.group(2)), int(match.group(3)), int(match.group(4))
         # Every frame met the gate, and the gate held most of them: the loop runs ahead of the driver
-        # unless it is held.
+        # unless it is held. Each gate opened within its limit.
         self.assertEqual(gated, len(rows))
+        self.assertEqual(timed_out, 0, summary)
         self.assertGreater(held, gated // 2, summary)
         self.assertGreater(sum(1 for r in rows if r["paced"] > 0.05), len(rows) // 2)
         self.assertGreater(image.crop(*MARKER_AREA).count(WHITE), 10, "no pacing marker on the overlay")

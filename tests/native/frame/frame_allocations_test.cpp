@@ -106,7 +106,7 @@ struct FakePacing {
 TEST(FrameAllocations, SteadyStateFramesWithBothPacingKeysAllocateNothing)
 {
     ScriptedFrame frame;
-    ConfigureFramePacing(FramePacing, scripted_frame::FakeCounterTicksPerSecond, 30, true, FrameGate::GpuEvent);
+    ConfigureFramePacing(FramePacing, scripted_frame::FakeCounterTicksPerSecond, 30, true, FrameGate::EventQuery);
     PacingPlatform platform;
     platform.readCounter = FakePacing::ReadCounter;
     platform.previousFrameDone = FakePacing::PreviousFrameDone;

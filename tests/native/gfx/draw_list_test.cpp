@@ -346,7 +346,7 @@ TEST(FrameShape, WithTheFrameTimeGraphStillAFewBufferWritesAndDraws)
 TEST(FrameShape, WithBothPacingKeysOnStillAFewBufferWritesAndDraws)
 {
     scripted_frame::ScriptedFrame frame;
-    ConfigureFramePacing(FramePacing, scripted_frame::FakeCounterTicksPerSecond, 144, true, FrameGate::SwapChain);
+    ConfigureFramePacing(FramePacing, scripted_frame::FakeCounterTicksPerSecond, 144, true, FrameGate::FrameLatencyWaitable);
     frame.recorder.keepSnapshots = true;
     for (int i = 0; i < 20; ++i) {
         frame.recorder.Clear();
@@ -359,7 +359,7 @@ TEST(FrameShape, WithBothPacingKeysOnStillAFewBufferWritesAndDraws)
     EXPECT_EQ(frame.recorder.draws.size(), 239u);
     ASSERT_EQ(frame.recorder.texts.size(), 7u);
     EXPECT_EQ(frame.recorder.textBatchCount, 1u);
-    EXPECT_EQ(frame.recorder.texts[5].text, L"Low latency (chain)");
+    EXPECT_EQ(frame.recorder.texts[5].text, L"frame-latency waitable");
     EXPECT_EQ(frame.recorder.texts[6].text, L"Cap: 144 FPS");
 }
 

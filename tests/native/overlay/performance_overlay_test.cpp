@@ -419,11 +419,11 @@ TEST(PacingMarker, NamesTheGateInForceAndTheCap)
     };
     const Case cases[] = {
         {FrameGate::None, 0, nullptr, nullptr},
-        {FrameGate::SwapChain, 0, L"Low latency (chain)", nullptr},
-        {FrameGate::GpuEvent, 0, L"Low latency (GPU)", nullptr},
+        {FrameGate::FrameLatencyWaitable, 0, L"frame-latency waitable", nullptr},
+        {FrameGate::EventQuery, 0, L"event query", nullptr},
         {FrameGate::None, 60, L"Cap: 60 FPS", nullptr},
-        {FrameGate::SwapChain, 144, L"Low latency (chain)", L"Cap: 144 FPS"},
-        {FrameGate::GpuEvent, 30, L"Low latency (GPU)", L"Cap: 30 FPS"},
+        {FrameGate::FrameLatencyWaitable, 144, L"frame-latency waitable", L"Cap: 144 FPS"},
+        {FrameGate::EventQuery, 30, L"event query", L"Cap: 30 FPS"},
     };
     for (const Case& c : cases) {
         FramePacingRecord pacing;

@@ -75,25 +75,6 @@ TEST_F(LoopWaitTest, BeforeTheFirstFrameAWaitStartsWhereItsFirstSleepStarted)
     EXPECT_DOUBLE_EQ(wait.Milliseconds(), 4.0);
 }
 
-// The pacing held the frame back 300 ticks after the previous Present, then the loop waited (a
-// return to full screen): the hold stays the frame's, so the wait opens where it ended, and the
-// frame's paced_ms can never exceed its frame_ms.
-TEST_F(LoopWaitTest, AHoldBeforeAWaitStaysPartOfTheFrame)
-{
-    LoopWait wait = LoopWaitAfterFrame(1000, WaitTestTicksPerSecond);
-    StartLoopWaitAfterHold(wait, 300);
-    ExtendLoopWait(wait, 1500, 2000, WaitTestTicksPerSecond);
-    EXPECT_EQ(wait.start, 1300);
-    EXPECT_EQ(wait.Ticks(), 700);
-    // Not paced (NotPaced, -1) or not held (0): the wait opens at the Present's end as before.
-    for (const int64_t held : {int64_t{-1}, int64_t{0}}) {
-        LoopWait plain = LoopWaitAfterFrame(1000, WaitTestTicksPerSecond);
-        StartLoopWaitAfterHold(plain, held);
-        ExtendLoopWait(plain, 1500, 2000, WaitTestTicksPerSecond);
-        EXPECT_EQ(plain.start, 1000) << held;
-    }
-}
-
 TEST_F(LoopWaitTest, NoWaitChangesNothing)
 {
     Frame(LoopWait{}, 100, 100000, 110000);
