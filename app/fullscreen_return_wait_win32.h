@@ -3,7 +3,7 @@
 // wait is the measured run's (timing/), and neither of those may know the other. Windows-only.
 #pragma once
 
-#include "timing/loop_wait.h"
+#include "pacing/loop_wait.h"
 
 // With a return to full screen pending (the window was activated again), tries it
 // (TryFullscreenReturn, gfx/swap_chain_win32.h). Its display-mode changes can take hundreds of

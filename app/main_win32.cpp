@@ -1,5 +1,6 @@
 // The entry point: the start-up order, the single-threaded message and frame loop, and the short
 // way down. Windows-only. Everything else is called from here, directly or through RenderScene.
+#include "app/command_line_win32.h"
 #include "app/fullscreen_return_wait_win32.h"
 #include "app/load_settings_win32.h"
 #include "app/main_window_win32.h"
@@ -12,6 +13,10 @@
 #include "base/high_resolution_counter_win32.h"
 #include "base/program_state.h"
 #include "base/settings.h"
+#include "framelog/frame_log.h"
+#include "framelog/frame_log_win32.h"
+#include "framelog/gpu_frame_timer_win32.h"
+#include "framelog/startup_breakdown_win32.h"
 #include "game/follow_camera.h"
 #include "game/player_movement.h"
 #include "gfx/begin_frame_win32.h"
@@ -26,13 +31,10 @@
 #include "input/control_states.h"
 #include "input/mouse_keyboard_input.h"
 #include "input/raw_input_win32.h"
-#include "timing/frame_log.h"
-#include "timing/frame_log_win32.h"
-#include "timing/frame_pacing_win32.h"
-#include "timing/gpu_frame_timer_win32.h"
-#include "timing/loop_wait.h"
-#include "timing/run_length_win32.h"
-#include "timing/startup_breakdown_win32.h"
+#include "pacing/frame_pacing.h"
+#include "pacing/frame_pacing_win32.h"
+#include "pacing/loop_wait.h"
+#include "pacing/run_length_win32.h"
 
 #include <windows.h>
 
@@ -173,7 +175,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         ConsoleWrite(L"---> START OF DEBUG CONSOLE <---\n");
     }
     // A malformed option of ours ends the program before its window opens.
-    if (!ApplyCommandLine()) return 0;
+    CommandLineOptions options;
+    if (!ApplyCommandLine(options)) return 0;
     MarkStartupStep(StartupStep::Settings);
     // From the device stage on there may be a full-screen swap chain; no box may hide behind it.
     PrepareScreenForBox = LeaveFullscreenState;
@@ -241,6 +244,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     CleanD3D11();
     // After the graphics are gone: the swap chain has left full screen before the summary, or a
     // box about the log, can show.
-    FinishFrameLog();
+    FinishFrameLog(DescribeFramePacing(FramePacing));
     return quitCode;
 }

@@ -3,10 +3,10 @@
 #include "app/message_queue_win32.h"
 
 #include "base/high_resolution_counter_win32.h"
+#include "framelog/frame_log_win32.h"
 #include "gfx/swap_chain_win32.h"
 #include "input/raw_input_win32.h"
-#include "timing/frame_log_win32.h"
-#include "timing/run_length.h"
+#include "pacing/run_length.h"
 
 #include <windows.h>
 

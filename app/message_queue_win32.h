@@ -2,7 +2,7 @@
 // seen. Windows-only.
 #pragma once
 
-#include "timing/loop_wait.h"
+#include "pacing/loop_wait.h"
 
 #include <windows.h>
 

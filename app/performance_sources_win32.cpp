@@ -1,15 +1,15 @@
 // Windows clocks for the CPU usage monitor (tick count, system and process times), the process
 // memory counters the performance overlay shows, and the high-resolution counter readings of its
 // frame-time graph. Windows-only; the arithmetic that uses them is portable
-// (base/cpu_usage_monitor.cpp, timing/frame_time_history.cpp, hud/performance_overlay.cpp). It
+// (base/cpu_usage_monitor.cpp, framelog/frame_time_history.cpp, hud/performance_overlay.cpp). It
 // lives in app/ because it connects the overlay's readers as well as the monitor's clocks.
 #include "app/performance_sources_win32.h"
 
 #include "base/cpu_usage_monitor.h"
 #include "base/high_resolution_counter_win32.h"
 #include "base/settings.h"
+#include "framelog/frame_time_history.h"
 #include "hud/performance_overlay.h"
-#include "timing/frame_time_history.h"
 
 #include <windows.h>
 

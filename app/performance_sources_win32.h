@@ -11,5 +11,5 @@ void ConnectPerformanceSources();
 
 // A frame's Present returned at counter reading now: the frame-time graph measures it, whether or
 // not a frame log is written. Nothing while FrameTimeGraph is off. The loop's waits reach the graph
-// through HandOverLoopWait (timing/loop_wait.h), with the clock and the log.
+// through HandOverLoopWait (pacing/loop_wait.h), with the clock and the log.
 void MarkFrameTimeGraphFrame(int64_t now);

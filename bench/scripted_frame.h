@@ -11,6 +11,7 @@
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
+#include "framelog/frame_time_history.h"
 #include "game/follow_camera.h"
 #include "game/player_movement.h"
 #include "gfx/display_info.h"
@@ -24,7 +25,6 @@
 #include "input/mouse_keyboard_input.h"
 #include "input/raw_input_records.h"
 #include "tests/native/input/raw_record_bytes.h"
-#include "timing/frame_time_history.h"
 
 #include <cstdint>
 #include <utility>

@@ -2,7 +2,7 @@
 // FrameTimeGraph is on: one line through the durations of the ring's frames, newest on the right,
 // on a fixed scale of 0 to 50 ms, with faint guide lines at 16.7 and 33.3 ms (60 and 30 frames per
 // second), and a second line, in another colour, through the GPU's time of the same frames where
-// it is known (timing/gpu_frame_timer.h). A frame beyond the scale is drawn at the top, with a
+// it is known (framelog/gpu_frame_timer.h). A frame beyond the scale is drawn at the top, with a
 // marker above it; a wait of the loop is no frame, so both lines break there, and the GPU line
 // also breaks at a frame without a GPU time. Both lines are one element of the draw list, drawn
 // in one run with the guides: the GPU line costs vertices, not draws or buffer writes. The overlay
@@ -10,9 +10,9 @@
 // draw list.
 #pragma once
 
+#include "framelog/frame_time_history.h"
 #include "gfx/draw_list.h"
 #include "gfx/vector_math.h"
-#include "timing/frame_time_history.h"
 
 #include <cstddef>
 #include <cstdint>

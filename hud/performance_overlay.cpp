@@ -5,13 +5,13 @@
 #include "base/cpu_usage_monitor.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
+#include "framelog/frame_time_history.h"
 #include "gfx/colors.h"
 #include "gfx/display_info.h"
 #include "gfx/primitives.h"
 #include "gfx/scene_matrices.h"
 #include "hud/frame_time_graph.h"
-#include "timing/frame_pacing.h"
-#include "timing/frame_time_history.h"
+#include "pacing/frame_pacing.h"
 
 #include <cmath>
 #include <cwchar>

@@ -22,7 +22,8 @@ from collections import defaultdict
 # Lowest first. Folders on one level know nothing of each other.
 LEVELS = [
     ["base", "textlib"],
-    ["gfx", "input", "timing"],
+    ["gfx", "input", "framelog"],
+    ["pacing"],
     ["game", "hud"],
     ["app"],
 ]

@@ -3,12 +3,12 @@
 // and with the frame-time graph.
 #include "allocation_counter.h"
 #include "bench/scripted_frame.h"
-#include "native/timing/frame_log_reader.h"
-#include "timing/frame_log.h"
-#include "timing/frame_pacing.h"
-#include "timing/frame_summary.h"
-#include "timing/frame_time_history.h"
-#include "timing/gpu_frame_timer.h"
+#include "framelog/frame_log.h"
+#include "framelog/frame_summary.h"
+#include "framelog/frame_time_history.h"
+#include "framelog/gpu_frame_timer.h"
+#include "native/framelog/frame_log_reader.h"
+#include "pacing/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

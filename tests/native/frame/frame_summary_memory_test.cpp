@@ -2,8 +2,8 @@
 // (about a day at a thousand frames a second) go into the accumulator the writer thread feeds,
 // with every allocation counted, and the figures still come out within the histogram's bound.
 #include "allocation_counter.h"
-#include "native/timing/exact_frame_figures.h"
-#include "timing/frame_statistics.h"
+#include "framelog/frame_statistics.h"
+#include "native/framelog/exact_frame_figures.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // the frame-time graph.
 #include "base/settings.h"
 #include "bench/scripted_frame.h"
+#include "framelog/frame_time_history.h"
 #include "gfx/draw_list.h"
 #include "gfx/recording_draw_target.h"
-#include "timing/frame_pacing.h"
-#include "timing/frame_time_history.h"
+#include "pacing/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

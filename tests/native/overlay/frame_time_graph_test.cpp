@@ -3,12 +3,12 @@
 // frame times, its text line, and its place in the overlay, clear of the panels at 1600 x 900.
 #include "base/settings.h"
 #include "bench/scripted_frame.h"
+#include "framelog/frame_time_history.h"
 #include "gfx/recording_draw_target.h"
 #include "gfx/scene_matrices.h"
 #include "hud/frame_time_graph.h"
 #include "hud/performance_overlay.h"
 #include "tests/native/hud/drawn_geometry.h"
-#include "timing/frame_time_history.h"
 
 #include <gtest/gtest.h>
 

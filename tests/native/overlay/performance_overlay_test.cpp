@@ -7,7 +7,7 @@
 #include "gfx/recording_draw_target.h"
 #include "gfx/scene_matrices.h"
 #include "hud/performance_overlay.h"
-#include "timing/frame_pacing.h"
+#include "pacing/frame_pacing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

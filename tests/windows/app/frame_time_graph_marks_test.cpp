@@ -3,8 +3,8 @@
 #include "app/performance_sources_win32.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
-#include "timing/frame_time_history.h"
-#include "timing/loop_wait.h"
+#include "framelog/frame_time_history.h"
+#include "pacing/loop_wait.h"
 
 #include <windows.h>
 

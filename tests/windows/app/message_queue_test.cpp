@@ -5,9 +5,9 @@
 #include "app/message_queue_win32.h"
 #include "base/frame_clock.h"
 #include "base/settings.h"
+#include "framelog/frame_log.h"
 #include "gfx/swap_chain_win32.h"
-#include "timing/frame_log.h"
-#include "timing/run_length.h"
+#include "pacing/run_length.h"
 
 #include <windows.h>
 
