@@ -136,10 +136,9 @@ int32_t D3D11DrawTarget::Upload(SharedBuffer buffer, const void* data, uint32_t 
     if (target == nullptr || byteCount > capacity || (data == nullptr && byteCount != 0))
         return E_INVALIDARG;
     // The indices stay the same from frame to frame as long as the frame's shapes do, and the
-    // constants (the two cameras) while the camera rests. The buffer still holds them then, and
-    // writing it again would cost a wait: Wine's Direct3D cannot discard these two buffers
-    // without its command thread, so the map waits until that thread has reached it
-    // (docs/benchmarks.md). The vertices, whose map does not wait, change every frame anyway.
+    // constants (the two cameras) while the camera rests: the buffer still holds them then, so
+    // they are mapped only when they change. The vertices change every frame and are always
+    // written. (On Wine's own Direct3D such a map waits for its command thread: docs/benchmarks.md.)
     WrittenContents* contents = ContentsOf(buffer);
     if (contents != nullptr && contents->valid && byteCount == contents->count &&
         (byteCount == 0 || std::memcmp(contents->bytes.data(), data, byteCount) == 0))

@@ -22,7 +22,9 @@ constexpr UINT VertexBufferBytes = DrawList::MaxVertices * sizeof(ElementVertex)
 constexpr UINT IndexBufferBytes = DrawList::MaxIndices * sizeof(uint32_t);
 constexpr UINT ConstantBufferBytes = sizeof(DrawList::FrameConstants);
 
-// A dynamic, CPU-writable buffer description of the given size and bind flags.
+// A dynamic, CPU-writable buffer description of the given size and bind flags. Each shared buffer
+// carries the one flag of its use (vertices, indices or constants), so the driver can place it for
+// that use.
 D3D11_BUFFER_DESC DynamicBufferDescription(UINT byteWidth, UINT bindFlags);
 
 // Creates and binds the buffers, builds the scene matrices for the window and creates the

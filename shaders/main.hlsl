@@ -2,12 +2,12 @@
 // transforms like the others and passes the vertex colour through, the tint only scaling its
 // opacity.
 
-// Every element of the frame is drawn together with others, so what used to be its own constant
-// record travels with its vertices: the world matrix (as rows, the matrix the program computed),
-// the tint and the camera slot. The views and projections of the frame's two cameras come from
-// the constant buffer, transposed there so the default column-major packing reads them back as
-// the row-vector matrices they were on the CPU. The product is taken in the same order as
-// always: world, then view, then projection.
+// What the program binds for these shaders and what its vertices carry is listed in README.txt
+// beside the program ("Shaders"); a shader that asks for anything else is refused at start-up.
+// The world matrix, tint and camera slot travel with each vertex. The views and projections of the
+// frame's two cameras come from the constant buffer at b0, stored transposed so that the default
+// column-major packing reads back the row-vector matrices the program computed. The product is
+// taken in the same order as always: world, then view, then projection.
 cbuffer FrameConstants : register(b0)
 {
     float4x4 View[2];
@@ -36,7 +36,7 @@ PixelInput VShader(VertexInput input)
 {
     PixelInput output;
     float4x4 world = float4x4(input.world0, input.world1, input.world2, input.world3);
-    // The compiler in use cannot index the arrays with a value read at run time: pick by branch.
+    // Picked by branch, not View[slot]: Wine's HLSL compiler cannot index an array at run time.
     float4x4 view = View[0];
     float4x4 projection = Projection[0];
     if (input.camera > 0.5f)
