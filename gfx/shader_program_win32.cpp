@@ -9,6 +9,7 @@
 #include <d3d11shader.h>
 #include <d3dcompiler.h>
 
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -209,10 +210,15 @@ void ReportCompilerMessage(const wchar_t* path, ID3DBlob* errors)
 // the findings on the console and in the box, LastResult set as a failing step's. True when refused.
 bool ContractRefusedFor(const wchar_t* path, ID3DBlob* vertexCode, ID3DBlob* pixelCode)
 {
+    const struct {
+        ID3DBlob* code;
+        bool vertexStage;
+        const wchar_t* name;
+    } stages[] = {{vertexCode, true, L"vertex shader: "}, {pixelCode, false, L"pixel shader: "}};
     std::wstring findings;
-    for (const auto& [code, stage] : {std::pair{vertexCode, L"vertex shader: "}, std::pair{pixelCode, L"pixel shader: "}})
-        for (const std::wstring& finding : ContractFindings(code, code == vertexCode))
-            findings += stage + finding + L"\n";
+    for (const auto& stage : stages)
+        for (const std::wstring& finding : ContractFindings(stage.code, stage.vertexStage))
+            findings += stage.name + finding + L"\n";
     if (findings.empty()) return false;
     LastResult = ContractRefused;
     ConsoleWriteError(LastResult);
