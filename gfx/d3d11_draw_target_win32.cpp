@@ -64,18 +64,9 @@ UINT ByteWidthOf(ID3D11Buffer* buffer)
     return description.ByteWidth;
 }
 
-// The bytes of a one-row texture of float4s.
-UINT ByteWidthOf(ID3D11Texture2D* texture)
-{
-    if (texture == nullptr) return 0;
-    D3D11_TEXTURE2D_DESC description{};
-    texture->GetDesc(&description);
-    return description.Height == 1 && description.Format == ConstantFormat ? description.Width * ConstantTexelBytes : 0;
-}
-
-// The copy attached to buffer (a buffer or texture), attached now if it has none yet; null when
-// it takes no private data.
-Microsoft::WRL::ComPtr<WrittenContents> ContentsAttachedTo(ID3D11DeviceChild* buffer, UINT byteWidth)
+// The copy attached to buffer, attached now if the buffer has none yet; null when the buffer
+// takes no private data.
+Microsoft::WRL::ComPtr<WrittenContents> ContentsAttachedTo(ID3D11Buffer* buffer, UINT byteWidth)
 {
     Microsoft::WRL::ComPtr<WrittenContents> contents;
     if (buffer == nullptr) return contents;
@@ -94,24 +85,24 @@ Microsoft::WRL::ComPtr<WrittenContents> ContentsAttachedTo(ID3D11DeviceChild* bu
 }  // namespace
 
 void BindSharedBuffers(ID3D11DeviceContext* context, ID3D11Buffer* vertexBuffer, ID3D11Buffer* indexBuffer,
-                       ID3D11ShaderResourceView* constantView)
+                       ID3D11Buffer* constantBuffer)
 {
     ID3D11Buffer* const vertexBuffers[] = {vertexBuffer};
     const UINT strides[] = {sizeof(ElementVertex)};
     const UINT offsets[] = {0};
     context->IASetVertexBuffers(0, 1, vertexBuffers, strides, offsets);
     context->IASetIndexBuffer(indexBuffer, SharedIndexFormat, 0);
-    ID3D11ShaderResourceView* const views[] = {constantView};
-    context->VSSetShaderResources(0, 1, views);
+    ID3D11Buffer* const constantBuffers[] = {constantBuffer};
+    context->VSSetConstantBuffers(0, 1, constantBuffers);
 }
 
 D3D11DrawTarget::D3D11DrawTarget(D3D11DrawTargetParts parts) : parts_(std::move(parts))
 {
     vertexBytes_ = ByteWidthOf(parts_.vertexBuffer.Get());
     indexBytes_ = ByteWidthOf(parts_.indexBuffer.Get());
-    constantBytes_ = ByteWidthOf(parts_.constantTexture.Get());
+    constantBytes_ = ByteWidthOf(parts_.constantBuffer.Get());
     indexContents_ = ContentsAttachedTo(parts_.indexBuffer.Get(), indexBytes_);
-    constantContents_ = ContentsAttachedTo(parts_.constantTexture.Get(), constantBytes_);
+    constantContents_ = ContentsAttachedTo(parts_.constantBuffer.Get(), constantBytes_);
 }
 
 D3D11DrawTarget::~D3D11DrawTarget() = default;
@@ -126,12 +117,12 @@ WrittenContents* D3D11DrawTarget::ContentsOf(SharedBuffer buffer) const
     return nullptr;
 }
 
-ID3D11Resource* D3D11DrawTarget::BufferFor(SharedBuffer buffer, UINT* byteWidth) const
+ID3D11Buffer* D3D11DrawTarget::BufferFor(SharedBuffer buffer, UINT* byteWidth) const
 {
     switch (buffer) {
     case SharedBuffer::Vertex: *byteWidth = vertexBytes_; return parts_.vertexBuffer.Get();
     case SharedBuffer::Index: *byteWidth = indexBytes_; return parts_.indexBuffer.Get();
-    case SharedBuffer::Constant: *byteWidth = constantBytes_; return parts_.constantTexture.Get();
+    case SharedBuffer::Constant: *byteWidth = constantBytes_; return parts_.constantBuffer.Get();
     }
     *byteWidth = 0;
     return nullptr;
@@ -140,40 +131,27 @@ ID3D11Resource* D3D11DrawTarget::BufferFor(SharedBuffer buffer, UINT* byteWidth)
 int32_t D3D11DrawTarget::Upload(SharedBuffer buffer, const void* data, uint32_t byteCount)
 {
     UINT capacity = 0;
-    ID3D11Resource* target = BufferFor(buffer, &capacity);
-    // Copying past the mapped buffer would corrupt memory the driver owns; the constants are
-    // written in whole texels.
-    const bool constants = buffer == SharedBuffer::Constant;
-    if (target == nullptr || byteCount > capacity || (data == nullptr && byteCount != 0) ||
-        (constants && byteCount % ConstantTexelBytes != 0))
+    ID3D11Buffer* target = BufferFor(buffer, &capacity);
+    // Copying past the mapped buffer would corrupt memory the driver owns.
+    if (target == nullptr || byteCount > capacity || (data == nullptr && byteCount != 0))
         return E_INVALIDARG;
     // The indices stay the same from frame to frame as long as the frame's shapes do, and the
-    // constants (the two cameras) while the camera rests. The store still holds them then, and
-    // writing the indices again would cost a wait: Wine's Direct3D cannot discard buffers with
-    // memory of their own (scene_buffers_win32.h) without its command thread, so the map waits
-    // until that thread has reached it (docs/benchmarks.md); the constants would cost that thread
-    // an upload. The vertices change every frame anyway.
+    // constants (the two cameras) while the camera rests: the buffer still holds them then, so
+    // they are mapped only when they change. The vertices change every frame and are always
+    // written. (On Wine's own Direct3D such a map waits for its command thread: docs/benchmarks.md.)
     WrittenContents* contents = ContentsOf(buffer);
     if (contents != nullptr && contents->valid && byteCount == contents->count &&
         (byteCount == 0 || std::memcmp(contents->bytes.data(), data, byteCount) == 0))
         return S_OK;
-    HRESULT result = S_OK;
-    if (constants) {
-        // The constants' texture is not mappable (scene_buffers_win32.h): it is updated in place,
-        // which under Wine copies the bytes into the command queue and waits for nothing.
-        const D3D11_BOX texels{0, 0, 0, byteCount / ConstantTexelBytes, 1, 1};
-        if (byteCount != 0) parts_.context->UpdateSubresource(target, 0, &texels, data, byteCount, byteCount);
-    } else {
-        D3D11_MAPPED_SUBRESOURCE mapped{};
-        result = parts_.context->Map(target, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
-        if (FAILED(result)) {
-            // A failed discard may have left the buffer undefined: the next write goes through.
-            if (contents != nullptr) contents->valid = false;
-            return result;
-        }
-        if (byteCount != 0) std::memcpy(mapped.pData, data, byteCount);
-        parts_.context->Unmap(target, 0);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    const HRESULT result = parts_.context->Map(target, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+    if (FAILED(result)) {
+        // A failed discard may have left the buffer undefined: the next write goes through.
+        if (contents != nullptr) contents->valid = false;
+        return result;
     }
+    if (byteCount != 0) std::memcpy(mapped.pData, data, byteCount);
+    parts_.context->Unmap(target, 0);
     if (contents != nullptr) {
         if (byteCount != 0) std::memcpy(contents->bytes.data(), data, byteCount);
         contents->count = byteCount;
@@ -187,7 +165,7 @@ void D3D11DrawTarget::BindShapeState(ShaderProgramId program, Topology topology,
     ID3D11DeviceContext* context = parts_.context.Get();
     // The text library binds buffers, shaders, layout and depth state of its own, so all of them
     // are set again for every run of shape draws.
-    BindSharedBuffers(context, parts_.vertexBuffer.Get(), parts_.indexBuffer.Get(), parts_.constantView.Get());
+    BindSharedBuffers(context, parts_.vertexBuffer.Get(), parts_.indexBuffer.Get(), parts_.constantBuffer.Get());
     BindShaderProgram(ShaderProgramFor(program), context);
     ID3D11DepthStencilState* state =
         depthTest ? parts_.depthEnabledState.Get() : parts_.depthDisabledState.Get();

@@ -1,7 +1,7 @@
-// The Direct3D 11 side of the drawing seam: uploads go to the two shared dynamic buffers with
-// write-discard maps and to the constants' texture in place, draws go to an immediate context,
-// and one function binds every piece of state the shape draws read. Windows-only. It works on any
-// context and buffers, so tests can point it at an off-screen target.
+// The Direct3D 11 side of the drawing seam: uploads go to the three shared dynamic buffers with
+// write-discard maps, draws go to an immediate context, and one function binds every piece of
+// state the shape draws read. Windows-only. It works on any context and buffers, so tests can
+// point it at an off-screen target.
 #pragma once
 
 #include "gfx/draw_target.h"
@@ -13,25 +13,18 @@
 
 // The draw list's indices are 32-bit.
 constexpr DXGI_FORMAT SharedIndexFormat = DXGI_FORMAT_R32_UINT;
-// The constants are a one-row texture of float4s.
-constexpr DXGI_FORMAT ConstantFormat = DXGI_FORMAT_R32G32B32A32_FLOAT;
-constexpr UINT ConstantTexelBytes = 16;
 
 // Binds the three shared buffers as every shape draw reads them: the vertices at slot 0 (stride of
-// an ElementVertex, offset 0), the indices (SharedIndexFormat, offset 0), the constants' view at
-// vertex-shader resource slot 0. The one place they are bound, at start-up and for every run of
-// shape draws.
+// an ElementVertex, offset 0), the indices (SharedIndexFormat, offset 0), the constants at
+// vertex-shader slot 0. The one place they are bound, at start-up and for every run of shape draws.
 void BindSharedBuffers(ID3D11DeviceContext* context, ID3D11Buffer* vertexBuffer, ID3D11Buffer* indexBuffer,
-                       ID3D11ShaderResourceView* constantView);
+                       ID3D11Buffer* constantBuffer);
 
 struct D3D11DrawTargetParts {
     Microsoft::WRL::ComPtr<ID3D11DeviceContext> context;
     Microsoft::WRL::ComPtr<ID3D11Buffer> vertexBuffer;
     Microsoft::WRL::ComPtr<ID3D11Buffer> indexBuffer;
-    // The constants: a one-row texture of ConstantFormat (see scene_buffers_win32.h), and the view
-    // of it the vertex shaders read.
-    Microsoft::WRL::ComPtr<ID3D11Texture2D> constantTexture;
-    Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> constantView;
+    Microsoft::WRL::ComPtr<ID3D11Buffer> constantBuffer;
     Microsoft::WRL::ComPtr<ID3D11DepthStencilState> depthEnabledState;
     Microsoft::WRL::ComPtr<ID3D11DepthStencilState> depthDisabledState;
 };
@@ -49,16 +42,16 @@ public:
     D3D11DrawTarget(const D3D11DrawTarget&) = delete;
     D3D11DrawTarget& operator=(const D3D11DrawTarget&) = delete;
 
-    // Fails with E_INVALIDARG, writing nothing, when the bytes exceed the buffer's size, or are
-    // constants that are not whole texels. Indices or constants equal to what the buffer holds
-    // (by the copy attached to it) are not written again.
+    // Fails with E_INVALIDARG, writing nothing, when the bytes exceed the buffer's size. Indices
+    // or constants equal to what the buffer holds (by the copy attached to it) are not written
+    // again.
     int32_t Upload(SharedBuffer buffer, const void* data, uint32_t byteCount) override;
     void BindShapeState(ShaderProgramId program, Topology topology, bool depthTest) override;
     void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
     int32_t DrawTexts(const TextLine* lines, uint32_t count) override;
 
 private:
-    ID3D11Resource* BufferFor(SharedBuffer buffer, UINT* byteWidth) const;
+    ID3D11Buffer* BufferFor(SharedBuffer buffer, UINT* byteWidth) const;
     WrittenContents* ContentsOf(SharedBuffer buffer) const;
 
     D3D11DrawTargetParts parts_;

@@ -39,8 +39,7 @@ void CleanD3D11()
     gd.blendState.Reset();
     gd.depthTexture.Reset();
     SceneBuffers.vertexBuffer.Reset();
-    SceneBuffers.constantTexture.Reset();
-    SceneBuffers.constantView.Reset();
+    SceneBuffers.constantBuffer.Reset();
     SceneBuffers.indexBuffer.Reset();
     ConsoleWrite(L"done\n");
 

@@ -1,5 +1,5 @@
-// The three stores the frame's gathered vertices, indices and constants are written to once per
-// frame, the last start-up stage that creates them (with the scene matrices), and the
+// The three dynamic buffers the frame's gathered vertices, indices and constants are written to
+// once per frame, the last start-up stage that creates them (with the scene matrices), and the
 // program's Direct3D draw target over them. Windows-only.
 #pragma once
 
@@ -12,9 +12,7 @@
 struct SceneBuffersRecord {
     Microsoft::WRL::ComPtr<ID3D11Buffer> vertexBuffer;
     Microsoft::WRL::ComPtr<ID3D11Buffer> indexBuffer;
-    // The constants (see SharedVertexBindFlags) and the view the vertex shaders read them through.
-    Microsoft::WRL::ComPtr<ID3D11Texture2D> constantTexture;
-    Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> constantView;
+    Microsoft::WRL::ComPtr<ID3D11Buffer> constantBuffer;
 };
 
 extern SceneBuffersRecord SceneBuffers;
@@ -24,24 +22,10 @@ constexpr UINT VertexBufferBytes = DrawList::MaxVertices * sizeof(ElementVertex)
 constexpr UINT IndexBufferBytes = DrawList::MaxIndices * sizeof(uint32_t);
 constexpr UINT ConstantBufferBytes = sizeof(DrawList::FrameConstants);
 
-// How the shared vertices and indices are bound. The vertices also carry the index-buffer flag,
-// though nothing binds them as indices: Wine's own Direct3D 11 (wined3d) gives every vertex or
-// constant buffer, whatever its usage, and any buffer a shader reads, a slice of a 64 MB block of
-// driver memory, and making that block (mapped and zeroed by the OpenGL driver) took a quarter of a
-// second inside the first frame on our small machine. A buffer that may hold indices gets memory
-// of its own size instead (docs/benchmarks.md). A constant buffer allows no other flag, so the
-// constants live in a one-row texture of float4s (ConstantFormat) of default usage, which the
-// vertex shaders load from at resource slot 0 and the draw target updates in place.
-constexpr UINT SharedVertexBindFlags = D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_INDEX_BUFFER;
-constexpr UINT SharedIndexBindFlags = D3D11_BIND_INDEX_BUFFER;
-
-// A dynamic, CPU-writable buffer description of the given size and bind flags.
+// A dynamic, CPU-writable buffer description of the given size and bind flags. Each shared buffer
+// carries the one flag of its use (vertices, indices or constants), so the driver can place it for
+// that use.
 D3D11_BUFFER_DESC DynamicBufferDescription(UINT byteWidth, UINT bindFlags);
-
-// The shared constants' texture (one row of ConstantBufferBytes) and the view of it. S_OK, or the
-// failing creation's result; both are left empty then.
-HRESULT CreateConstantStore(ID3D11Device* device, Microsoft::WRL::ComPtr<ID3D11Texture2D>& texture,
-                            Microsoft::WRL::ComPtr<ID3D11ShaderResourceView>& view);
 
 // Creates and binds the buffers, builds the scene matrices for the window and creates the
 // program's Direct3D draw target over the buffers. 0, or the failing creation's result code after

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Start-up time under Wine, seen from outside: seconds from spawning `wine PROGRAM.exe` to its
-# whole first picture in the X server's framebuffer, for Vantorel and for the bare
-# clear-and-present program beside it, 1600 x 900 borderless. Vantorel's picture is whole when the
-# clear colour, the keyboard diagram's space bar, the mouse diagram's body and the player box all
-# show their colours at once (the pixels are read every 0.1 ms); the bare program's is its clear
-# colour. Measured cold (the prefix's Wine server ended, and Mesa's and DXVK's compiled-shader
-# caches emptied, before every run) and warm (a persistent Wine server, the caches kept),
-# alternating the two programs; prints every run with Vantorel's start-up breakdown (from its
-# frame log's summary), the medians and their ratio; exits 1 when Vantorel's warm median is above
-# 1.3 times the bare program's.
+# whole first picture in the X server's framebuffer, for Vantorel and two references beside it,
+# 1600 x 900 borderless: the drawing reference (VantorelDrawReference.exe: the program's window
+# and device, one shader compiled from HLSL source at start-up, a constant buffer at b0, a dynamic
+# vertex buffer and one draw of small squares on the pixels watched below) and the bare
+# clear-and-present program (VantorelBareKeys.exe). Vantorel's picture is whole when the clear
+# colour, the keyboard diagram's space bar, the mouse diagram's body and the player box all show
+# their colours at once (the pixels are read every 2 ms); the drawing reference's when its squares
+# show the same colours there; the bare program's is its clear colour. Measured cold (the prefix's
+# Wine server ended, and Mesa's and DXVK's compiled-shader caches emptied, before every run) and
+# warm (a persistent Wine server, the caches kept), the three programs taking turns; prints every
+# run with Vantorel's start-up breakdown (from its frame log's summary), the medians and
+# Vantorel's ratio to each reference; exits 1 when Vantorel's warm median is above 1.15 times the
+# drawing reference's.
 #
-#   --d3d wine|dxvk|both (--dxvk: --d3d dxvk)   the Direct3D 11 both programs run on: Wine's own
+#   --d3d wine|dxvk|both (--dxvk: --d3d dxvk)   the Direct3D 11 the programs run on: Wine's own
 #                                               (the default), DXVK, or each in turn
 #   --mode cold|warm|both                       which starts to measure (default both)
 #

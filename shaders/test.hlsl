@@ -1,14 +1,17 @@
 // The 3D scene: position through world, view and projection; the colour is the vertex colour
 // times the tint (the scene passes a white tint, so its vertex colours show as they are).
 
-// Every element of the frame is drawn together with others, so what used to be its own constant
-// record travels with its vertices: the world matrix (as rows, the matrix the program computed),
-// the tint and the camera slot. The views and projections of the frame's two cameras come from
-// FrameConstants, a one-row texture of float4s (not a constant buffer, which would cost Wine's own
-// Direct3D 11 a 64 MB block of driver memory: docs/ARCHITECTURE.md), each matrix stored
-// transposed and turned back here into the row-vector matrix it was on the CPU. The product is
+// What the program binds for these shaders and what its vertices carry is listed in README.txt
+// beside the program ("Shaders"); a shader that asks for anything else is refused at start-up.
+// The world matrix, tint and camera slot travel with each vertex. The views and projections of the
+// frame's two cameras come from the constant buffer at b0, stored transposed so that the default
+// column-major packing reads back the row-vector matrices the program computed. The product is
 // taken in the same order as always: world, then view, then projection.
-Texture2D<float4> FrameConstants : register(t0);
+cbuffer FrameConstants : register(b0)
+{
+    float4x4 View[2];
+    float4x4 Projection[2];
+};
 
 struct VertexInput
 {
@@ -32,27 +35,14 @@ PixelInput VShader(VertexInput input)
 {
     PixelInput output;
     float4x4 world = float4x4(input.world0, input.world1, input.world2, input.world3);
-    // The two views, then the two projections, each as its four columns in four texels. (The
-    // compiler in use calls no functions of our own: the loads are written out.)
-    int first = 0;
+    // Picked by branch, not View[slot]: Wine's HLSL compiler cannot index an array at run time.
+    float4x4 view = View[0];
+    float4x4 projection = Projection[0];
     if (input.camera > 0.5f)
-        first = 4;
-    float4 v0 = FrameConstants.Load(int3(first, 0, 0));
-    float4 v1 = FrameConstants.Load(int3(first + 1, 0, 0));
-    float4 v2 = FrameConstants.Load(int3(first + 2, 0, 0));
-    float4 v3 = FrameConstants.Load(int3(first + 3, 0, 0));
-    float4 p0 = FrameConstants.Load(int3(first + 8, 0, 0));
-    float4 p1 = FrameConstants.Load(int3(first + 9, 0, 0));
-    float4 p2 = FrameConstants.Load(int3(first + 10, 0, 0));
-    float4 p3 = FrameConstants.Load(int3(first + 11, 0, 0));
-    float4x4 view = float4x4(v0.x, v1.x, v2.x, v3.x,
-                             v0.y, v1.y, v2.y, v3.y,
-                             v0.z, v1.z, v2.z, v3.z,
-                             v0.w, v1.w, v2.w, v3.w);
-    float4x4 projection = float4x4(p0.x, p1.x, p2.x, p3.x,
-                                   p0.y, p1.y, p2.y, p3.y,
-                                   p0.z, p1.z, p2.z, p3.z,
-                                   p0.w, p1.w, p2.w, p3.w);
+    {
+        view = View[1];
+        projection = Projection[1];
+    }
     float4 position = float4(input.position, 1.0f);
     position = mul(position, world);
     position = mul(position, view);

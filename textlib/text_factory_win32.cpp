@@ -129,9 +129,7 @@ HRESULT TextFactory::CreateGlyphFont(ID3D11Device* device, const wchar_t* family
     D3D11_BUFFER_DESC bufferDesc{};
     bufferDesc.ByteWidth = sizeof(GlyphVertex) * GlyphBatchVertices;
     bufferDesc.Usage = D3D11_USAGE_DYNAMIC;
-    // Also flagged for indices, which it never holds: Wine's own Direct3D 11 then gives it memory of
-    // its own size rather than a slice of a 64 MB block whose making would hold up the first frame.
-    bufferDesc.BindFlags = D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_INDEX_BUFFER;
+    bufferDesc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
     bufferDesc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     if (HRESULT hr = device->CreateBuffer(&bufferDesc, nullptr, &created->vertexBuffer_); FAILED(hr))
         return hr;

@@ -64,8 +64,7 @@ public:
         : out_(out),
           context_(context),
           target_(D3D11DrawTargetParts{GraphicsDevice.context, SceneBuffers.vertexBuffer,
-                                       SceneBuffers.indexBuffer, SceneBuffers.constantTexture,
-                                       SceneBuffers.constantView,
+                                       SceneBuffers.indexBuffer, SceneBuffers.constantBuffer,
                                        GraphicsDevice.DepthEnabledState,
                                        GraphicsDevice.DepthDisabledState})
     {

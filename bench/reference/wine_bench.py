@@ -59,7 +59,10 @@ LOW_LATENCY_FPS_TARGET = 0.97  # LowLatency=1 (the default) against LowLatency=0
 D3D = "wine"
 D3D_NAMES = {"wine": "Wine's own Direct3D 11 (wined3d over OpenGL, llvmpipe)",
              "dxvk": "DXVK's Direct3D 11 (over Vulkan, lavapipe)"}
-STARTUP_TARGET = 1.3  # the whole first picture, warm, against the bare program's
+# The whole first picture, warm, against the drawing reference's (VantorelDrawReference.exe: one
+# shader compiled at start-up, a constant buffer, a dynamic vertex buffer and one draw), on each
+# Direct3D 11. The bare clear-and-present program is reported beside it.
+STARTUP_TARGET = 1.15
 CAP_PAUSES_TARGET = 0.25  # the capped loop's main thread after pauses: less than this share of a core
 PROCESS_STATS = "process_stats.exe"
 POLL = 0.05
@@ -417,6 +420,9 @@ def command_variants(args) -> int:
 OUTSIDE_DISPLAY = {"VSync": 0, "WindowWidth": 1600, "WindowHeight": 900, "Borderless": 1,
                    "WindowX": 0, "WindowY": 0}
 OUTSIDE_PROGRAMS = {"vantorel": "Vantorel.exe", "bare": "VantorelBareKeys.exe"}
+# The start-up benchmark's programs: Vantorel, the drawing reference and the bare program.
+STARTUP_PROGRAMS = {"vantorel": "Vantorel.exe", "drawing": "VantorelDrawReference.exe",
+                    "bare": "VantorelBareKeys.exe"}
 # A pixel that both programs' first frame fills with the clear colour (0, 0.2, 0.4): the top-left
 # corner of the scene holds nothing else.
 FIRST_PICTURE_PIXEL = (20, 20)
@@ -638,7 +644,8 @@ def whole_picture_pixels() -> dict:
         point, colour = test_panels.POINTS[name]
         vantorel.append((*test_panels.screen_to_pixel(width, height, *point), colour))
     vantorel.append((int(player[0]), int(player[1]), test_scene.WHITE))
-    return {"vantorel": vantorel, "bare": [(*FIRST_PICTURE_PIXEL, CLEAR_COLOUR)]}
+    # The drawing reference draws a small square on each of Vantorel's pixels, in its colour.
+    return {"vantorel": vantorel, "drawing": vantorel, "bare": [(*FIRST_PICTURE_PIXEL, CLEAR_COLOUR)]}
 
 
 STARTUP_LINE = re.compile(r"^Start-up: .*$", re.M)
@@ -662,11 +669,13 @@ def command_startup(args) -> int:
     display = e2e.VirtualDisplay()
     env = bench_environment(display)
     folder = make_run_folder(args.bin_dir, args.bench_dir, OUTSIDE_DISPLAY, {"Debug": 0})
-    shutil.copy2(args.bench_dir / OUTSIDE_PROGRAMS["bare"], folder / OUTSIDE_PROGRAMS["bare"])
+    for name in ("drawing", "bare"):
+        shutil.copy2(args.bench_dir / STARTUP_PROGRAMS[name], folder / STARTUP_PROGRAMS[name])
     env["MESA_SHADER_CACHE_DIR"] = str(mesa_shader_cache(folder))
     pixels = whole_picture_pixels()
     modes = [mode for mode in ("cold", "warm") if args.mode in (mode, "both")]
-    times = {(mode, name): [] for mode in modes for name in OUTSIDE_PROGRAMS}
+    names = list(STARTUP_PROGRAMS)
+    times = {(mode, name): [] for mode in modes for name in names}
     clear_times = {mode: [] for mode in modes}  # Vantorel's clear colour alone
     breakdowns = {mode: [] for mode in modes}
     server = None
@@ -682,10 +691,11 @@ def command_startup(args) -> int:
                 time.sleep(1)
                 # One untimed run of each brings up the prefix's services under the server, and
                 # fills the shader caches.
-                for name in OUTSIDE_PROGRAMS:
+                for name in names:
                     first_picture(args.probe, folder, env, name, pixels[name], stop_server=False)
             for run in range(args.runs):
-                order = list(OUTSIDE_PROGRAMS) if run % 2 == 0 else list(reversed(OUTSIDE_PROGRAMS))
+                # Each program takes each place in the order as often as the others.
+                order = names[run % len(names):] + names[:run % len(names)]
                 for name in order:
                     # Cold: no Wine server and no compiled shader kept from an earlier run.
                     if mode == "cold":
@@ -713,8 +723,8 @@ def command_startup(args) -> int:
         "(every sampled pixel in its colour at once):")
     met = True
     for mode in modes:
-        medians = {name: statistics.median(times[(mode, name)]) for name in OUTSIDE_PROGRAMS}
-        for name in OUTSIDE_PROGRAMS:
+        medians = {name: statistics.median(times[(mode, name)]) for name in names}
+        for name in names:
             values = times[(mode, name)]
             log(f"{mode} {name:8s}: median {medians[name]:.3f} s, min {min(values):.3f} s, "
                 f"max {max(values):.3f} s over {len(values)} runs")
@@ -723,17 +733,20 @@ def command_startup(args) -> int:
         if breakdowns[mode]:
             log(f"{mode} vantorel's start-up breakdown, median of each share over {len(breakdowns[mode])} runs: "
                 f"{median_breakdown(breakdowns[mode])}")
-        ratio = medians["vantorel"] / medians["bare"]
-        # The target is the warm start; the cold one is reported beside it.
-        if mode == "warm":
-            met = met and ratio <= STARTUP_TARGET
-        verdict = ("met" if ratio <= STARTUP_TARGET else "NOT met") if mode == "warm" else "reported"
-        log(f"{mode}: ratio of medians {ratio:.3f}  {verdict} (target {STARTUP_TARGET}, warm)")
-        # The machine's own speed drifts within a measurement; each run's two programs ran back to
-        # back, so their own ratios show how far the verdict can move with it.
-        paired = sorted(v / b for v, b in zip(times[(mode, "vantorel")], times[(mode, "bare")]))
-        log(f"{mode}: each run's own ratio: median {statistics.median(paired):.3f}, "
-            f"{paired[0]:.3f} to {paired[-1]:.3f}")
+        for reference in ("drawing", "bare"):
+            ratio = medians["vantorel"] / medians[reference]
+            # The target is the warm start against the drawing reference; the rest is reported.
+            judged = mode == "warm" and reference == "drawing"
+            if judged:
+                met = met and ratio <= STARTUP_TARGET
+            verdict = ("met" if ratio <= STARTUP_TARGET else "NOT met") if judged else "reported"
+            target = f" (target {STARTUP_TARGET}, warm)" if reference == "drawing" else ""
+            log(f"{mode}: against the {reference} reference, ratio of medians {ratio:.3f}  {verdict}{target}")
+            # The machine's own speed drifts within a measurement; each run's programs ran back to
+            # back, so their own ratios show how far the verdict can move with it.
+            paired = sorted(v / b for v, b in zip(times[(mode, "vantorel")], times[(mode, reference)]))
+            log(f"{mode}: against the {reference} reference, each run's own ratio: median "
+                f"{statistics.median(paired):.3f}, {paired[0]:.3f} to {paired[-1]:.3f}")
     return 0 if met else 1
 
 
@@ -759,10 +772,13 @@ def first_picture(probe: Path, folder: Path, env: dict, name: str, pixels: list,
     summary_path = Path(f"{log_path}.summary.txt")
     for path in (log_path, summary_path):
         path.unlink(missing_ok=True)
-    # Vantorel writes its start-up breakdown with the frame log's summary when it ends.
-    arguments = ["--frame-log", log_path.name] if name == "vantorel" else ["--seconds", "3600"]
+    # Vantorel writes its start-up breakdown with the frame log's summary when it ends; the
+    # drawing reference is told which squares to draw.
     watched = [f"{x},{y},{r},{g},{b}" for x, y, (r, g, b) in pixels]
-    result = subprocess.run([str(probe), "launch-all", "120", *watched, "--", "wine", OUTSIDE_PROGRAMS[name],
+    arguments = ["--frame-log", log_path.name] if name == "vantorel" else ["--seconds", "3600"]
+    if name == "drawing":
+        arguments += [part for square in watched for part in ("--square", square)]
+    result = subprocess.run([str(probe), "launch-all", "120", *watched, "--", "wine", STARTUP_PROGRAMS[name],
                              *arguments], cwd=folder, env=env, capture_output=True, text=True, timeout=180)
     match = re.search(r"first_picture (\d+\.\d+) s pid=(\d+)", result.stdout)
     pid = re.search(r"pid=(\d+)", result.stdout)

@@ -35,11 +35,13 @@ protected:
         GraphicsDevice.context = gpu->context;
         ASSERT_TRUE(LoadShaderProgramFromFile((ShaderSourceFolder + L"plain.hlsl").c_str(),
                                               PlainProgram));
-        const D3D11_BUFFER_DESC vertex = DynamicBufferDescription(VertexBufferBytes, SharedVertexBindFlags);
-        const D3D11_BUFFER_DESC index = DynamicBufferDescription(IndexBufferBytes, SharedIndexBindFlags);
+        const D3D11_BUFFER_DESC vertex = DynamicBufferDescription(VertexBufferBytes, D3D11_BIND_VERTEX_BUFFER);
+        const D3D11_BUFFER_DESC index = DynamicBufferDescription(IndexBufferBytes, D3D11_BIND_INDEX_BUFFER);
+        const D3D11_BUFFER_DESC constant =
+            DynamicBufferDescription(ConstantBufferBytes, D3D11_BIND_CONSTANT_BUFFER);
         ASSERT_EQ(S_OK, gpu->device->CreateBuffer(&vertex, nullptr, &buffers->vertexBuffer));
         ASSERT_EQ(S_OK, gpu->device->CreateBuffer(&index, nullptr, &buffers->indexBuffer));
-        ASSERT_EQ(S_OK, CreateConstantStore(gpu->device.Get(), buffers->constantTexture, buffers->constantView));
+        ASSERT_EQ(S_OK, gpu->device->CreateBuffer(&constant, nullptr, &buffers->constantBuffer));
         ready = true;
     }
     static void TearDownTestSuite()
@@ -62,7 +64,7 @@ protected:
         // Nothing is bound here: the draw target binds the buffers itself for every run of draws.
 
         target = std::make_unique<D3D11DrawTarget>(D3D11DrawTargetParts{
-            gpu->context, buffers->vertexBuffer, buffers->indexBuffer, buffers->constantTexture, buffers->constantView,
+            gpu->context, buffers->vertexBuffer, buffers->indexBuffer, buffers->constantBuffer,
             gpu->depthEnabled, gpu->depthDisabled});
         BuildSceneMatrices(OffscreenDevice::Width, OffscreenDevice::Height, 1.0f);
 
@@ -235,87 +237,54 @@ TEST_F(D3D11DrawingTest, UploadLargerThanTheBufferIsRefusedAndWritesNothing)
     EXPECT_EQ(E_INVALIDARG, target->Upload(SharedBuffer::Vertex, bytes.data(), VertexBufferBytes + 1));
     EXPECT_EQ(E_INVALIDARG, target->Upload(SharedBuffer::Index, bytes.data(), IndexBufferBytes + 1));
     EXPECT_EQ(E_INVALIDARG, target->Upload(SharedBuffer::Constant, bytes.data(), ConstantBufferBytes + 1));
-    // The constants' texture takes whole texels only.
-    EXPECT_EQ(E_INVALIDARG, target->Upload(SharedBuffer::Constant, bytes.data(), ConstantTexelBytes + 4));
     EXPECT_EQ(S_OK, target->Upload(SharedBuffer::Vertex, bytes.data(), VertexBufferBytes));
 }
 
-// What a shared buffer (or the constants' texture) holds, read back through a staging copy.
-std::vector<uint8_t> ReadBack(OffscreenDevice& gpu, ID3D11Resource* resource)
+// What a shared buffer holds, read back through a staging copy.
+std::vector<uint8_t> ReadBack(OffscreenDevice& gpu, ID3D11Buffer* buffer)
 {
-    ComPtr<ID3D11Resource> copy;
-    UINT bytes = 0;
-    ComPtr<ID3D11Texture2D> texture;
-    if (SUCCEEDED(resource->QueryInterface(IID_PPV_ARGS(&texture)))) {
-        D3D11_TEXTURE2D_DESC description{};
-        texture->GetDesc(&description);
-        bytes = description.Width * ConstantTexelBytes;
-        description.Usage = D3D11_USAGE_STAGING;
-        description.BindFlags = 0;
-        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ComPtr<ID3D11Texture2D> staging;
-        EXPECT_EQ(S_OK, gpu.device->CreateTexture2D(&description, nullptr, &staging));
-        copy = staging;
-    } else {
-        ComPtr<ID3D11Buffer> buffer;
-        EXPECT_EQ(S_OK, resource->QueryInterface(IID_PPV_ARGS(&buffer)));
-        if (buffer == nullptr) return {};
-        D3D11_BUFFER_DESC description{};
-        buffer->GetDesc(&description);
-        bytes = description.ByteWidth;
-        D3D11_BUFFER_DESC staging{};
-        staging.ByteWidth = bytes;
-        staging.Usage = D3D11_USAGE_STAGING;
-        staging.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ComPtr<ID3D11Buffer> stagingBuffer;
-        EXPECT_EQ(S_OK, gpu.device->CreateBuffer(&staging, nullptr, &stagingBuffer));
-        copy = stagingBuffer;
-    }
+    D3D11_BUFFER_DESC description{};
+    buffer->GetDesc(&description);
+    D3D11_BUFFER_DESC staging{};
+    staging.ByteWidth = description.ByteWidth;
+    staging.Usage = D3D11_USAGE_STAGING;
+    staging.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ComPtr<ID3D11Buffer> copy;
+    EXPECT_EQ(S_OK, gpu.device->CreateBuffer(&staging, nullptr, &copy));
     if (copy == nullptr) return {};
-    gpu.context->CopyResource(copy.Get(), resource);
+    gpu.context->CopyResource(copy.Get(), buffer);
     D3D11_MAPPED_SUBRESOURCE mapped{};
     EXPECT_EQ(S_OK, gpu.context->Map(copy.Get(), 0, D3D11_MAP_READ, 0, &mapped));
     if (mapped.pData == nullptr) return {};
-    const auto* read = static_cast<const uint8_t*>(mapped.pData);
-    std::vector<uint8_t> out(read, read + bytes);
+    const auto* bytes = static_cast<const uint8_t*>(mapped.pData);
+    std::vector<uint8_t> out(bytes, bytes + description.ByteWidth);
     gpu.context->Unmap(copy.Get(), 0);
     return out;
 }
 
-// Fills a shared buffer (or the constants' texture) with one byte value without the draw target
-// knowing.
-void OverwriteBehindTheTarget(OffscreenDevice& gpu, ID3D11Resource* resource, uint8_t value)
+// Fills a shared buffer with one byte value without the draw target knowing.
+void OverwriteBehindTheTarget(OffscreenDevice& gpu, ID3D11Buffer* buffer, uint8_t value)
 {
-    ComPtr<ID3D11Texture2D> texture;
-    if (SUCCEEDED(resource->QueryInterface(IID_PPV_ARGS(&texture)))) {
-        D3D11_TEXTURE2D_DESC description{};
-        texture->GetDesc(&description);
-        const std::vector<uint8_t> bytes(description.Width * ConstantTexelBytes, value);
-        gpu.context->UpdateSubresource(texture.Get(), 0, nullptr, bytes.data(), UINT(bytes.size()), 0);
-        return;
-    }
-    ComPtr<ID3D11Buffer> buffer;
-    ASSERT_EQ(S_OK, resource->QueryInterface(IID_PPV_ARGS(&buffer)));
     D3D11_BUFFER_DESC description{};
     buffer->GetDesc(&description);
     D3D11_MAPPED_SUBRESOURCE mapped{};
-    ASSERT_EQ(S_OK, gpu.context->Map(buffer.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped));
+    ASSERT_EQ(S_OK, gpu.context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped));
     std::memset(mapped.pData, value, description.ByteWidth);
-    gpu.context->Unmap(buffer.Get(), 0);
+    gpu.context->Unmap(buffer, 0);
 }
 
 TEST_F(D3D11DrawingTest, IndicesAndConstantsEqualToTheLastOnesWrittenAreNotWrittenAgain)
 {
     struct Case {
         SharedBuffer buffer;
-        ID3D11Resource* d3dBuffer;
+        ID3D11Buffer* d3dBuffer;
         UINT capacity;
         bool skipsRepeats;  // the vertices change every frame and are always written
     };
     const Case cases[] = {
         {SharedBuffer::Vertex, buffers->vertexBuffer.Get(), VertexBufferBytes, false},
         {SharedBuffer::Index, buffers->indexBuffer.Get(), IndexBufferBytes, true},
-        {SharedBuffer::Constant, buffers->constantTexture.Get(), ConstantBufferBytes, true},
+        {SharedBuffer::Constant, buffers->constantBuffer.Get(), ConstantBufferBytes, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.buffer));
@@ -355,15 +324,14 @@ TEST_F(D3D11DrawingTest, IndicesAndConstantsEqualToTheLastOnesWrittenAreNotWritt
 TEST_F(D3D11DrawingTest, ASecondTargetOverTheSameBuffersMakesTheFirstWriteAgain)
 {
     D3D11DrawTarget second(D3D11DrawTargetParts{gpu->context, buffers->vertexBuffer, buffers->indexBuffer,
-                                                buffers->constantTexture, buffers->constantView, gpu->depthEnabled,
-                                                gpu->depthDisabled});
+                                                buffers->constantBuffer, gpu->depthEnabled, gpu->depthDisabled});
     struct Case {
         SharedBuffer buffer;
-        ID3D11Resource* d3dBuffer;
+        ID3D11Buffer* d3dBuffer;
     };
     const Case cases[] = {
         {SharedBuffer::Index, buffers->indexBuffer.Get()},
-        {SharedBuffer::Constant, buffers->constantTexture.Get()},
+        {SharedBuffer::Constant, buffers->constantBuffer.Get()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.buffer));
@@ -387,8 +355,7 @@ TEST_F(D3D11DrawingTest, ASecondTargetOverTheSameBuffersMakesTheFirstWriteAgain)
 TEST_F(D3D11DrawingTest, TwoTargetsTakingTurnsDrawTheirOwnFrames)
 {
     D3D11DrawTarget second(D3D11DrawTargetParts{gpu->context, buffers->vertexBuffer, buffers->indexBuffer,
-                                                buffers->constantTexture, buffers->constantView, gpu->depthEnabled,
-                                                gpu->depthDisabled});
+                                                buffers->constantBuffer, gpu->depthEnabled, gpu->depthDisabled});
     // Frame 1 through this target: a red square on the left.
     FillRect(list, 20, 20, -40, -10, Red, White);
     std::vector<Rgba> pixels = Submit();

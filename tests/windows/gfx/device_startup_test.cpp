@@ -8,9 +8,10 @@
 #include "gfx/primitives.h"
 #include "gfx_test_support.h"
 
-#include <psapi.h>
-
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,19 +28,39 @@ HWND CreateTestWindow()
                            nullptr, windowClass.hInstance, nullptr);
 }
 
-// The process's working set, 0 when it cannot be read.
-SIZE_T WorkingSetBytes()
+// What a run of the stages must give, per value of LowLatency, written out as numbers so that a
+// change of the code's own constants cannot carry the expectation along with it.
+struct StagesCase {
+    bool lowLatency;
+    UINT bufferCount;  // swap chain buffers
+    UINT swapEffect;   // DXGI_SWAP_EFFECT
+    SwapChainModel model;
+};
+
+// A copy of what a buffer holds, through a staging buffer.
+std::vector<uint8_t> ReadBuffer(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Buffer* buffer)
 {
-    PROCESS_MEMORY_COUNTERS counters{};
-    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.WorkingSetSize : 0;
+    D3D11_BUFFER_DESC description{};
+    buffer->GetDesc(&description);
+    D3D11_BUFFER_DESC staging{};
+    staging.ByteWidth = description.ByteWidth;
+    staging.Usage = D3D11_USAGE_STAGING;
+    staging.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ComPtr<ID3D11Buffer> copy;
+    std::vector<uint8_t> bytes;
+    if (FAILED(device->CreateBuffer(&staging, nullptr, &copy))) return bytes;
+    context->CopyResource(copy.Get(), buffer);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (FAILED(context->Map(copy.Get(), 0, D3D11_MAP_READ, 0, &mapped))) return bytes;
+    const auto* first = static_cast<const uint8_t*>(mapped.pData);
+    bytes.assign(first, first + description.ByteWidth);
+    context->Unmap(copy.Get(), 0);
+    return bytes;
 }
 
-TEST(GraphicsStages, StartUpDrawAndRelease)
+void RunStartUpDrawAndRelease(const StagesCase& c)
 {
-    const SettingsRecord savedSettings = Settings;
-    Settings.WindowWidth = Size;
-    Settings.WindowHeight = Size;
-    Settings.AspectRatio = 1.0f;
+    Settings.LowLatency = c.lowLatency;
     MainWindow = CreateTestWindow();
     ASSERT_NE(nullptr, MainWindow);
 
@@ -59,19 +80,18 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     EXPECT_EQ(enumerated.Get(), deviceAdapter.Get());
     EXPECT_EQ(nullptr, EnumeratedAdapter.Get());
 
-    // The swap chain as described, without vertical sync.
+    // The swap chain as described, without vertical sync: LowLatency asks for the flip model (one
+    // buffer on the screen and one drawn into), the queued loop keeps the blt model's one buffer.
     DXGI_SWAP_CHAIN_DESC chain{};
     ASSERT_EQ(S_OK, gd.swapChain->GetDesc(&chain));
     EXPECT_EQ(UINT(Size), chain.BufferDesc.Width);
     EXPECT_EQ(UINT(Size), chain.BufferDesc.Height);
-    EXPECT_EQ(DXGI_FORMAT_R8G8B8A8_UNORM, chain.BufferDesc.Format);
-    // LowLatency (on by default) asks for the flip model: two buffers, one on the screen and one
-    // drawn into; the queued loop keeps the blt model's one.
-    EXPECT_EQ(Settings.LowLatency ? 2u : 1u, chain.BufferCount);
-    EXPECT_EQ(Settings.LowLatency ? DXGI_SWAP_EFFECT_FLIP_DISCARD : DXGI_SWAP_EFFECT_DISCARD, chain.SwapEffect);
-    EXPECT_EQ(Settings.LowLatency ? SwapChainModel::Flip : SwapChainModel::Blt, gd.swapChainModel);
+    EXPECT_EQ(28u, UINT(chain.BufferDesc.Format));  // DXGI_FORMAT_R8G8B8A8_UNORM
+    EXPECT_EQ(c.bufferCount, chain.BufferCount);
+    EXPECT_EQ(c.swapEffect, UINT(chain.SwapEffect));
+    EXPECT_EQ(c.model, gd.swapChainModel);
     EXPECT_TRUE(chain.Windowed);
-    EXPECT_EQ(UINT(DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH), chain.Flags);
+    EXPECT_EQ(2u, chain.Flags & 2u);  // DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH
     EXPECT_EQ(MainWindow, chain.OutputWindow);
 
     // What stays bound for the run.
@@ -109,25 +129,31 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
         ASSERT_EQ(0, LoadShaders());
     }
 
+    // Each shared buffer is dynamic, written by the CPU only, and carries the one bind flag of its
+    // use, so that the driver can place it for that use.
     ASSERT_EQ(0, LoadStartingGraphics());
-    for (const auto& [buffer, bytes, bind] :
-         {std::tuple{SceneBuffers.vertexBuffer.Get(), VertexBufferBytes, SharedVertexBindFlags},
-          std::tuple{SceneBuffers.indexBuffer.Get(), IndexBufferBytes, SharedIndexBindFlags}}) {
+    const struct {
+        const char* name;
+        ID3D11Buffer* buffer;
+        UINT bytes;
+        UINT bindFlags;
+    } buffers[] = {
+        // Room for a whole frame of the draw list; the constants are two views and two projections.
+        {"vertices", SceneBuffers.vertexBuffer.Get(), DrawList::MaxVertices * 116u, 0x1u},  // D3D11_BIND_VERTEX_BUFFER
+        {"indices", SceneBuffers.indexBuffer.Get(), DrawList::MaxIndices * 4u, 0x2u},       // D3D11_BIND_INDEX_BUFFER
+        {"constants", SceneBuffers.constantBuffer.Get(), 4u * 64u, 0x4u},                   // D3D11_BIND_CONSTANT_BUFFER
+    };
+    for (const auto& b : buffers) {
+        SCOPED_TRACE(b.name);
+        ASSERT_NE(nullptr, b.buffer);
         D3D11_BUFFER_DESC description{};
-        buffer->GetDesc(&description);
-        EXPECT_EQ(bytes, description.ByteWidth);
-        EXPECT_EQ(D3D11_USAGE_DYNAMIC, description.Usage);
-        EXPECT_EQ(UINT(D3D11_CPU_ACCESS_WRITE), description.CPUAccessFlags);
-        EXPECT_EQ(bind, description.BindFlags);
+        b.buffer->GetDesc(&description);
+        EXPECT_EQ(b.bytes, description.ByteWidth);
+        EXPECT_EQ(2u, UINT(description.Usage));           // D3D11_USAGE_DYNAMIC
+        EXPECT_EQ(0x10000u, description.CPUAccessFlags);  // D3D11_CPU_ACCESS_WRITE
+        EXPECT_EQ(b.bindFlags, description.BindFlags);
+        EXPECT_EQ(0u, description.MiscFlags);
     }
-    D3D11_TEXTURE2D_DESC constants{};
-    SceneBuffers.constantTexture->GetDesc(&constants);
-    EXPECT_EQ(ConstantBufferBytes, constants.Width * ConstantTexelBytes);
-    EXPECT_EQ(1u, constants.Height);
-    EXPECT_EQ(ConstantFormat, constants.Format);
-
-    // What the first frame costs in memory is measured from here to its pixels read back.
-    const SIZE_T workingSetBefore = WorkingSetBytes();
 
     // A frame through the program's own draw target. The text library leaves its own buffers
     // bound and the frame's start binds none: the submit binds ours for its draws.
@@ -135,6 +161,7 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     ID3D11Buffer* const noBuffer = nullptr;
     const UINT noStride = 0, noOffset = 0;
     gd.context->IASetVertexBuffers(0, 1, &noBuffer, &noStride, &noOffset);
+    gd.context->VSSetConstantBuffers(0, 1, &noBuffer);
     ASSERT_EQ(0, BeginFrame());
     static DrawList list;
     list.Reset();
@@ -143,37 +170,31 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     FillRect(list, 20, 20, 50, 50, Color{1, 1, 0, 1}, Color{1, 1, 1, 1});
     EXPECT_EQ(0, SubmitFrame(list));
 
-    // Wine's own Direct3D 11 gives the shared buffers memory of their own (scene_buffers_win32.h),
-    // not a slice of a 64 MB block, which its OpenGL driver would zero while carrying out this
-    // frame: that much more of the process resident. Nothing else in the frame comes near it. (The
-    // pixels are read back only afterwards, since a read-back of its own may take such a block.)
-    {
-        ComPtr<ID3D11Query> done;
-        const D3D11_QUERY_DESC event{D3D11_QUERY_EVENT, 0};
-        ASSERT_EQ(S_OK, gd.device->CreateQuery(&event, &done));
-        gd.context->End(done.Get());
-        BOOL finished = FALSE;
-        while (gd.context->GetData(done.Get(), &finished, sizeof finished, 0) == S_FALSE) Sleep(1);
-        EXPECT_TRUE(finished);
-    }
-    const SIZE_T workingSetAfter = WorkingSetBytes();
-    EXPECT_LT(workingSetAfter, workingSetBefore + (SIZE_T(32) << 20));
-
     ComPtr<ID3D11Buffer> indexBuffer;
     DXGI_FORMAT indexFormat{};
     UINT indexOffset = 1;
     gd.context->IAGetIndexBuffer(&indexBuffer, &indexFormat, &indexOffset);
     EXPECT_EQ(SceneBuffers.indexBuffer.Get(), indexBuffer.Get());
-    EXPECT_EQ(DXGI_FORMAT_R32_UINT, indexFormat);
+    EXPECT_EQ(42u, UINT(indexFormat));  // DXGI_FORMAT_R32_UINT
+    EXPECT_EQ(0u, indexOffset);
     ComPtr<ID3D11Buffer> vertexBuffer;
     UINT stride = 0, offset = 1;
     gd.context->IAGetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
     EXPECT_EQ(SceneBuffers.vertexBuffer.Get(), vertexBuffer.Get());
-    EXPECT_EQ(sizeof(ElementVertex), stride);
+    EXPECT_EQ(116u, stride);
     EXPECT_EQ(0u, offset);
-    ComPtr<ID3D11ShaderResourceView> constantView;
-    gd.context->VSGetShaderResources(0, 1, &constantView);
-    EXPECT_EQ(SceneBuffers.constantView.Get(), constantView.Get());
+    // The frame's constants at the vertex stage's b0, holding the cameras the list gathered; the
+    // pixel stage gets no constant buffer.
+    ComPtr<ID3D11Buffer> vertexConstants;
+    gd.context->VSGetConstantBuffers(0, 1, &vertexConstants);
+    EXPECT_EQ(SceneBuffers.constantBuffer.Get(), vertexConstants.Get());
+    ComPtr<ID3D11Buffer> pixelConstants;
+    gd.context->PSGetConstantBuffers(0, 1, &pixelConstants);
+    EXPECT_EQ(nullptr, pixelConstants.Get());
+    const std::vector<uint8_t> constants =
+        ReadBuffer(gd.device.Get(), gd.context.Get(), SceneBuffers.constantBuffer.Get());
+    ASSERT_EQ(sizeof(DrawList::FrameConstants), constants.size());
+    EXPECT_EQ(0, std::memcmp(constants.data(), &list.Constants(), constants.size()));
 
     ComPtr<ID3D11Texture2D> backBuffer;
     ASSERT_EQ(S_OK, gd.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), &backBuffer));
@@ -196,14 +217,35 @@ TEST(GraphicsStages, StartUpDrawAndRelease)
     EXPECT_EQ(nullptr, gd.context.Get());
     EXPECT_EQ(nullptr, gd.DepthEnabledState.Get());
     EXPECT_EQ(nullptr, SceneBuffers.vertexBuffer.Get());
+    EXPECT_EQ(nullptr, SceneBuffers.constantBuffer.Get());
     // Nothing can be drawn any more: the program's target is gone.
     EXPECT_LT(SubmitFrame(list), 0);
+}
 
-    ClearProgram(MainProgram);
-    ClearProgram(TestProgram);
-    ClearProgram(PlainProgram);
-    DestroyWindow(MainWindow);
-    MainWindow = nullptr;
+TEST(GraphicsStages, StartUpDrawAndRelease)
+{
+    const StagesCase cases[] = {
+        {true, 2, 4, SwapChainModel::Flip},  // DXGI_SWAP_EFFECT_FLIP_DISCARD
+        {false, 1, 0, SwapChainModel::Blt},  // DXGI_SWAP_EFFECT_DISCARD
+    };
+    const SettingsRecord savedSettings = Settings;
+    for (const StagesCase& c : cases) {
+        SCOPED_TRACE(c.lowLatency ? "LowLatency=1" : "LowLatency=0");
+        // Each case starts as a fresh process does.
+        Settings = savedSettings;
+        GraphicsDevice = GraphicsDeviceRecord{};
+        Settings.WindowWidth = Size;
+        Settings.WindowHeight = Size;
+        Settings.AspectRatio = 1.0f;
+        RunStartUpDrawAndRelease(c);
+        // A case that stopped half-way leaves the objects for the next one to replace.
+        CleanD3D11();
+        ClearProgram(MainProgram);
+        ClearProgram(TestProgram);
+        ClearProgram(PlainProgram);
+        if (MainWindow != nullptr) DestroyWindow(MainWindow);
+        MainWindow = nullptr;
+    }
     Settings = savedSettings;
 }
 

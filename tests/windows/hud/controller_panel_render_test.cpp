@@ -102,11 +102,16 @@ protected:
         if (SUCCEEDED(hr))
             hr = device->CreateRasterizerState(&rasterizer, &GraphicsDevice.rasterizerState);
 
-        const D3D11_BUFFER_DESC vertexDesc = DynamicBufferDescription(VertexBufferBytes, SharedVertexBindFlags);
-        const D3D11_BUFFER_DESC indexDesc = DynamicBufferDescription(IndexBufferBytes, SharedIndexBindFlags);
+        const D3D11_BUFFER_DESC vertexDesc =
+            DynamicBufferDescription(VertexBufferBytes, D3D11_BIND_VERTEX_BUFFER);
+        const D3D11_BUFFER_DESC indexDesc =
+            DynamicBufferDescription(IndexBufferBytes, D3D11_BIND_INDEX_BUFFER);
+        const D3D11_BUFFER_DESC constantDesc =
+            DynamicBufferDescription(ConstantBufferBytes, D3D11_BIND_CONSTANT_BUFFER);
         if (SUCCEEDED(hr)) hr = device->CreateBuffer(&vertexDesc, nullptr, &buffers.vertexBuffer);
         if (SUCCEEDED(hr)) hr = device->CreateBuffer(&indexDesc, nullptr, &buffers.indexBuffer);
-        if (SUCCEEDED(hr)) hr = CreateConstantStore(device, buffers.constantTexture, buffers.constantView);
+        if (SUCCEEDED(hr))
+            hr = device->CreateBuffer(&constantDesc, nullptr, &buffers.constantBuffer);
         if (FAILED(hr)) {
             setupFailure = "creating the target, states or buffers failed";
             return;
@@ -133,8 +138,7 @@ protected:
         parts.context = GraphicsDevice.context;
         parts.vertexBuffer = buffers.vertexBuffer;
         parts.indexBuffer = buffers.indexBuffer;
-        parts.constantTexture = buffers.constantTexture;
-        parts.constantView = buffers.constantView;
+        parts.constantBuffer = buffers.constantBuffer;
         parts.depthDisabledState = GraphicsDevice.DepthDisabledState;
         parts.depthEnabledState = GraphicsDevice.DepthDisabledState;
         target = std::make_unique<D3D11DrawTarget>(parts);

@@ -325,6 +325,24 @@ TEST_F(TextLibraryTest, LeavesItsStateBound)
     EXPECT_NE(boundResource().Get(), nullptr);
 }
 
+// The library's vertices stream through one dynamic buffer that carries the vertex-buffer flag
+// alone, the flag of its use, so that the driver can place it for that use.
+TEST_F(TextLibraryTest, ItsVertexBufferCarriesTheVertexFlagAlone)
+{
+    ID3D11DeviceContext* context = target->context.Get();
+    courier->QueueString(context, L"flags", 10.0f, 5.0f, 5.0f, OpaqueWhite, 0);
+    ASSERT_EQ(courier->DrawQueued(context), S_OK);
+    ComPtr<ID3D11Buffer> vertices;
+    UINT stride = 0, offset = 0;
+    context->IAGetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    ASSERT_NE(vertices.Get(), nullptr);
+    D3D11_BUFFER_DESC description{};
+    vertices->GetDesc(&description);
+    EXPECT_EQ(description.BindFlags, 0x1u);           // D3D11_BIND_VERTEX_BUFFER
+    EXPECT_EQ(UINT(description.Usage), 2u);           // D3D11_USAGE_DYNAMIC
+    EXPECT_EQ(description.CPUAccessFlags, 0x10000u);  // D3D11_CPU_ACCESS_WRITE
+}
+
 TEST_F(TextLibraryTest, UnusableDrawArgumentsDrawNothing)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
