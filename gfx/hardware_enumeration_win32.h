@@ -39,13 +39,14 @@ inline constexpr wchar_t FullscreenUnavailableFormat[] =
 // them to script what only some machines answer (no output, a Remote Desktop session, a list that
 // changes between two calls, a failure).
 struct DisplayOutputCalls {
+    using EnumerateOutputCall = HRESULT (*)(IDXGIAdapter* adapter, IDXGIOutput** output);
+    using ModeListCall = HRESULT (*)(IDXGIOutput* output, UINT* count, DXGI_MODE_DESC* modes);
+
     // IDXGIAdapter::EnumOutputs(0): the output the desktop's primary is displayed on.
-    HRESULT (*enumerateFirstOutput)
-    (IDXGIAdapter* adapter, IDXGIOutput** output);
+    EnumerateOutputCall enumerateFirstOutput;
     // IDXGIOutput::GetDisplayModeList in the swap chain's format with interlaced modes; a null
     // list asks for the count.
-    HRESULT (*getDisplayModeList)
-    (IDXGIOutput* output, UINT* count, DXGI_MODE_DESC* modes);
+    ModeListCall getDisplayModeList;
 };
 extern DisplayOutputCalls DisplayOutputs;
 
