@@ -11,6 +11,7 @@
 #include "base/error_report.h"
 #include "base/frame_clock.h"
 #include "base/high_resolution_counter_win32.h"
+#include "base/pointer_capture_win32.h"
 #include "base/program_state.h"
 #include "base/settings.h"
 #include "framelog/frame_log.h"
@@ -85,13 +86,13 @@ bool FrameRefusalReported = false;
 constexpr Float3 PlayerStart{0.0f, 0.0f, -3.0f};
 constexpr double NoSmoothing = -1;
 
-// Hides the cursor and keeps it inside the window's rectangle for the rest of the run.
+// Hides the cursor and keeps it inside the window's rectangle for the rest of the run, while the
+// window is active (the window procedure lets go of it and takes it up again).
 void CaptureCursor()
 {
-    ShowCursor(FALSE);
     const RECT clip = {Settings.WindowRect.left, Settings.WindowRect.top, Settings.WindowRect.right,
                        Settings.WindowRect.bottom};
-    ClipCursor(&clip);
+    CapturePointer(clip);
 }
 
 // What a frame's Present said, and when it returned.

@@ -3,8 +3,11 @@
 #include "app/main_window_win32.h"
 
 #include "base/debug_console.h"
+#include "base/debug_console_win32.h"
+#include "base/pointer_capture_win32.h"
 #include "base/settings.h"
 #include "input/control_states.h"
+#include "input/controllers.h"
 #include "input/mouse_keyboard_input.h"
 
 namespace {
@@ -13,6 +16,12 @@ constexpr const wchar_t* WindowTitle = L"Vantorel";
 // Set by an activation, taken by the loop.
 bool ActivationPending = false;
 }  // namespace
+
+bool SwallowsSystemCommand(WPARAM wParam, LPARAM lParam)
+{
+    // The four low-order bits are the system's own.
+    return (wParam & 0xFFF0) == SC_KEYMENU && lParam == 0;
+}
 
 bool TakeWindowActivation()
 {
@@ -47,6 +56,7 @@ void CreateMainWindow(HINSTANCE instance)
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    FollowWindowForPointer(window, message, wParam);
     switch (message) {
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -55,20 +65,30 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         // Escape only asks the loop to end; the window stays until the process exits.
         if (wParam == VK_ESCAPE) PostQuitMessage(0);
         break;
+    case ConsoleQuitMessage:
+        PostQuitMessage(0);
+        return 0;
+    case WM_SYSCOMMAND:
+        if (SwallowsSystemCommand(wParam, lParam)) return 0;
+        break;
     case WM_KILLFOCUS:
         // Key-up messages sent while another window has the focus never reach us: let go of
-        // every key and button so nothing stays held. The pointer moves on meanwhile too.
+        // every key and button so nothing stays held, the controllers' too (their raw input
+        // stops as well). The pointer moves on meanwhile too.
         ReleaseMouseKeyboardControls();
+        ReleaseControllers();
         ForgetAbsoluteMousePosition();
         break;
     case WM_SETFOCUS:
         ForgetAbsoluteMousePosition();
         break;
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE)
+        if (LOWORD(wParam) == WA_INACTIVE) {
             ReleaseMouseKeyboardControls();
-        else
+            ReleaseControllers();
+        } else {
             ActivationPending = true;
+        }
         ForgetAbsoluteMousePosition();
         break;
     default:

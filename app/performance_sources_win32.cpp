@@ -66,6 +66,7 @@ void ConnectPerformanceSources()
     CpuTimeSource.readSystemTimes = ReadSystemTimes;
     CpuTimeSource.readProcessTimes = ReadProcessTimes;
     OverlaySource.readWorkingSetSize = ReadWorkingSetSize;
+    ConnectProcessClock();
     if (Settings.FrameTimeGraph) {
         StartFrameTimeHistory(FrameTimeHistory, HighResolutionCounterFrequency());
     }

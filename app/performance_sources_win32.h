@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-// Points CpuTimeSource at GetTickCount, GetSystemTimes and GetProcessTimes, and the overlay's
-// working-set reader at K32GetProcessMemoryInfo; with FrameTimeGraph on, starts the frame-time
-// history with the high-resolution counter's frequency. Call it after LoadSettings.
+// Points CpuTimeSource at GetTickCount, GetSystemTimes and GetProcessTimes, the overlay's
+// working-set reader at K32GetProcessMemoryInfo and the process clock of the frame clock and the
+// press times at the high-resolution counter; with FrameTimeGraph on, starts the frame-time
+// history with the counter's frequency. Call it after LoadSettings.
 void ConnectPerformanceSources();
 
 // A frame's Present returned at counter reading now: the frame-time graph measures it, whether or

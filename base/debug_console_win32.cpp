@@ -5,6 +5,7 @@
 #include "base/cpu_usage_monitor.h"
 #include "base/debug_console_win32.h"
 #include "base/frame_clock.h"
+#include "base/main_window_handle_win32.h"
 #include "base/program_state.h"
 #include "base/settings.h"
 
@@ -28,7 +29,34 @@ constexpr const wchar_t* BlankLine =
 // configuration's progress texts are written before the console exists and never show.
 bool ConsoleOpened = false;
 
+// How long the handler of a closed console waits for the run to end before it returns and the
+// system ends the process. The run's end is short (the graphics released, the log's summary
+// written); the main thread's exit ends the process, and this wait with it, as soon as it is done.
+constexpr DWORD RunEndWaitMilliseconds = 10000;
+
 }  // namespace
+
+ConsoleSignalAnswer AnswerConsoleSignal(DWORD signal, bool windowExists)
+{
+    if (!windowExists) return ConsoleSignalAnswer::LeaveToSystem;
+    switch (signal) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: return ConsoleSignalAnswer::EndRun;
+    case CTRL_CLOSE_EVENT: return ConsoleSignalAnswer::EndRunThenWait;
+    default: return ConsoleSignalAnswer::LeaveToSystem;
+    }
+}
+
+BOOL WINAPI HandleConsoleSignal(DWORD signal)
+{
+    // Written once, before the console can be closed or any key reach it: read as it is.
+    const HWND window = MainWindow;
+    const ConsoleSignalAnswer answer = AnswerConsoleSignal(signal, window != nullptr);
+    if (answer == ConsoleSignalAnswer::LeaveToSystem) return FALSE;
+    if (!PostMessageW(window, ConsoleQuitMessage, 0, 0)) return FALSE;
+    if (answer == ConsoleSignalAnswer::EndRunThenWait) Sleep(RunEndWaitMilliseconds);
+    return TRUE;
+}
 
 void MoveWindowIfPointOnMonitor(HWND window, POINT target)
 {
@@ -40,6 +68,8 @@ void OpenDebugConsole()
 {
     AllocConsole();
     ConsoleOpened = true;
+    // Closing the console or Ctrl+C in it ends the run as Escape does, not the process at once.
+    SetConsoleCtrlHandler(HandleConsoleSignal, TRUE);
     // Make the runtime's standard streams usable on the new console, unbuffered. The program's
     // own lines go straight to the console handle (ConsoleWrite), not through these streams.
     FILE* stream = nullptr;

@@ -21,7 +21,9 @@ bool StepFailed(ErrorCode code, ResultCode result);
 // A modal box titled "Error", with one OK button, owned by the main window while it exists (the
 // run may end by its destruction), else by no window. It is the only way the program shows an
 // "Error" box, so every one of them can be answered: first PrepareScreenForBox leaves full screen,
-// then the pointer the frame loop hid and held inside the window is freed and shown.
+// then the pointer the frame loop hid and held inside the window is freed and shown, and the
+// mouse's raw-input registration, which takes its legacy messages away, is withdrawn
+// (FreePointer, pointer_capture_win32.h).
 void FatalMessageBox(const wchar_t* text);
 
 // Runs before every "Error" box. A swap chain in full screen would keep the box behind its

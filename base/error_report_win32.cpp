@@ -7,6 +7,7 @@
 #include "base/error_report_win32.h"
 #include "base/error_text.h"
 #include "base/main_window_handle_win32.h"
+#include "base/pointer_capture_win32.h"
 
 #include <windows.h>
 
@@ -15,18 +16,6 @@ ResultCode LastResult = 0;
 namespace {
 
 void LeaveScreenAsItIs() {}
-
-// The frame loop hides the cursor and holds it inside the window's rectangle; a box that comes up
-// meanwhile (a lost device) could then be answered only with the keyboard. ShowCursor keeps a
-// counter, shown from 0 up: a hidden cursor's is raised to 0, a shown one's is left as it was, so
-// no later hiding is undone for good.
-void FreePointer()
-{
-    ClipCursor(nullptr);
-    int count = ShowCursor(TRUE);
-    while (count < 0) count = ShowCursor(TRUE);
-    if (count > 0) ShowCursor(FALSE);
-}
 
 }  // namespace
 
@@ -56,6 +45,9 @@ std::optional<std::wstring> LookUpSystemMessage(uint32_t messageId)
 void FatalMessageBox(const wchar_t* text)
 {
     PrepareScreenForBox();
+    // The frame loop hides the cursor and holds it inside the window's rectangle, and the mouse's
+    // raw input takes its legacy messages away: a box that comes up meanwhile (a lost device, a
+    // failed start-up stage) could otherwise be answered only with the keyboard.
     FreePointer();
     // Closing the window ends the run, and the reports at its end come after that: a box must not
     // name a destroyed window as its owner.

@@ -1,11 +1,37 @@
-// The frame clock: one tick per frame turns the runtime's millisecond clock into the frame's time
-// step and counts frames in one-second intervals. Portable; the only outside call is clock().
+// The frame clock: one tick per frame turns the process clock's milliseconds into the frame's time
+// step and counts frames in one-second intervals. Portable; the process clock is the runtime's
+// clock() unless the platform connects a finer source.
 #include "base/frame_clock.h"
 
 #include <cmath>
 #include <ctime>
 
 FrameClockRecord FrameClock;
+
+namespace {
+
+constexpr int64_t MillisecondsPerSecond = 1000;
+
+}  // namespace
+
+int64_t ReadRuntimeClockMilliseconds()
+{
+    const std::clock_t reading = std::clock();
+    if (reading == static_cast<std::clock_t>(-1)) return -1;
+    // Windows runtimes count in milliseconds already (CLOCKS_PER_SEC is 1000); others are scaled.
+    return static_cast<int64_t>(reading) * MillisecondsPerSecond / static_cast<int64_t>(CLOCKS_PER_SEC);
+}
+
+ProcessClockFunction ReadProcessClock = ReadRuntimeClockMilliseconds;
+
+int64_t WholeMillisecondsFromTicks(int64_t ticks, int64_t ticksPerSecond)
+{
+    if (ticksPerSecond <= 0) return -1;
+    // Whole seconds and the ticks left over are scaled apart; each part stays far from overflow.
+    const int64_t seconds = ticks / ticksPerSecond;
+    const int64_t rest = ticks % ticksPerSecond;
+    return seconds * MillisecondsPerSecond + rest * MillisecondsPerSecond / ticksPerSecond;
+}
 
 void TickFrameClockAt(double readingMilliseconds)
 {
@@ -32,8 +58,7 @@ void TickFrameClockAt(double readingMilliseconds)
 
 void TickFrameClock()
 {
-    // On Windows clock() counts milliseconds of wall time since the process started.
-    TickFrameClockAt(static_cast<double>(std::clock()));
+    TickFrameClockAt(static_cast<double>(ReadProcessClock()));
 }
 
 void ResumeFrameClockAfterWait(double waitedMilliseconds)

@@ -3,14 +3,19 @@
 
 #include "base/debug_console.h"
 #include "base/error_report.h"
+#include "base/error_report_win32.h"
+#include "base/error_text.h"
+#include "base/settings.h"
 
 #include <windows.h>
 
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
@@ -36,7 +41,101 @@ void WriteUnsigned(unsigned long long value, const wchar_t* suffix)
     ConsoleWrite(text);
 }
 
+HRESULT EnumerateFirstOutput(IDXGIAdapter* adapter, IDXGIOutput** output)
+{
+    return adapter->EnumOutputs(0, output);
+}
+
+HRESULT GetDisplayModeList(IDXGIOutput* output, UINT* count, DXGI_MODE_DESC* modes)
+{
+    return output->GetDisplayModeList(ModeFormat, ModeFlags, count, modes);
+}
+
+// The answers of EnumOutputs that mean "no output here" rather than a failure: no outputs at all,
+// or none for this process (session 0).
+bool NoOutputToBeHad(HRESULT result)
+{
+    return result == DXGI_ERROR_NOT_FOUND || result == DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
+}
+
+// The display modes of the adapter's first output, in list order; empty, with the result that said
+// why in unavailable, when Windows documents that there is no output or no list to be had. 0, or
+// the failing call's result after its failure has been reported.
+ResultCode ReadDisplayModes(IDXGIAdapter* adapter, std::vector<DXGI_MODE_DESC>& modes, ResultCode& unavailable)
+{
+    const DisplayOutputCalls& calls = DisplayOutputs;
+    modes.clear();
+    unavailable = 0;
+
+    ComPtr<IDXGIOutput> output;
+    HRESULT result = calls.enumerateFirstOutput(adapter, &output);
+    if (NoOutputToBeHad(result)) {
+        unavailable = result;
+        return 0;
+    }
+    if (StepFailed(ErrorCode::EnumerateOutputFailed, result)) return result;
+
+    for (int attempt = 1; attempt <= DisplayModeListAttempts; ++attempt) {
+        UINT modeCount = 0;
+        result = calls.getDisplayModeList(output.Get(), &modeCount, nullptr);
+        if (result == DXGI_ERROR_NOT_CURRENTLY_AVAILABLE) {
+            unavailable = result;
+            return 0;
+        }
+        if (StepFailed(ErrorCode::OutputModeCountFailed, result)) return result;
+
+        modes.resize(modeCount);
+        result = calls.getDisplayModeList(output.Get(), &modeCount, modes.data());
+        // A Remote Desktop session may have begun since the count.
+        if (result == DXGI_ERROR_NOT_CURRENTLY_AVAILABLE) {
+            modes.clear();
+            unavailable = result;
+            return 0;
+        }
+        // The list grew since the count: ask both again.
+        if (result == DXGI_ERROR_MORE_DATA) {
+            modes.clear();
+            continue;
+        }
+        if (StepFailed(ErrorCode::OutputModeListFailed, result)) return result;
+        // The list may have shrunk between the two calls; never walk past what was filled.
+        modes.resize(std::min<size_t>(modeCount, modes.size()));
+        return 0;
+    }
+    // Still changing after every attempt: the refresh rate is done without, the output is there.
+    modes.clear();
+    return 0;
+}
+
+// Says once, in the program's "Error" box, that full screen cannot be had, and turns it off: the
+// device stage then makes a windowed swap chain, and no later step tries to return to full screen.
+void RunWindowedWithoutOutput(ResultCode unavailable)
+{
+    const std::wstring reason = DescribeResultCode(unavailable, LookUpSystemMessage);
+    wchar_t text[MessageTextLength] = {};
+    FormatBounded(text, MessageTextLength, FullscreenUnavailableFormat, reason.c_str(),
+                  static_cast<uint32_t>(unavailable));
+    FatalMessageBox(text);
+    Settings.Fullscreen = false;
+}
+
 }  // namespace
+
+DisplayOutputCalls DisplayOutputs = {EnumerateFirstOutput, GetDisplayModeList};
+
+ResultCode StoreDesktopRefreshRate(IDXGIAdapter* adapter)
+{
+    std::vector<DXGI_MODE_DESC> modes;
+    ResultCode unavailable = 0;
+    const ResultCode result = ReadDisplayModes(adapter, modes, unavailable);
+    if (Failed(result)) return result;
+    if (Failed(unavailable) && Settings.Fullscreen) RunWindowedWithoutOutput(unavailable);
+
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    StoreMatchingRefreshRate(modes.data(), static_cast<UINT>(modes.size()), desktop);
+    return 0;
+}
 
 void StoreMatchingRefreshRate(const DXGI_MODE_DESC* modes, UINT modeCount, const RECT& desktop)
 {
@@ -94,23 +193,8 @@ ResultCode EnumerateHardware()
     result = factory->EnumAdapters(0, &adapter);
     if (StepFailed(ErrorCode::EnumerateAdapterFailed, result)) return result;
 
-    ComPtr<IDXGIOutput> output;
-    result = adapter->EnumOutputs(0, &output);
-    if (StepFailed(ErrorCode::EnumerateOutputFailed, result)) return result;
-
-    UINT modeCount = 0;
-    result = output->GetDisplayModeList(ModeFormat, ModeFlags, &modeCount, nullptr);
-    if (StepFailed(ErrorCode::OutputModeCountFailed, result)) return result;
-
-    std::vector<DXGI_MODE_DESC> modes(modeCount);
-    result = output->GetDisplayModeList(ModeFormat, ModeFlags, &modeCount, modes.data());
-    if (StepFailed(ErrorCode::OutputModeListFailed, result)) return result;
-    // The list may have shrunk between the two calls; never walk past what was filled.
-    modes.resize(modeCount);
-
-    RECT desktop{};
-    GetWindowRect(GetDesktopWindow(), &desktop);
-    StoreMatchingRefreshRate(modes.data(), modeCount, desktop);
+    result = StoreDesktopRefreshRate(adapter.Get());
+    if (Failed(result)) return result;
 
     DXGI_ADAPTER_DESC description{};
     result = adapter->GetDesc(&description);
@@ -119,9 +203,6 @@ ResultCode EnumerateHardware()
     // the memory total below is still needed, so the stage goes on.
     StoreAdapterDescription(description);
 
-    modes.clear();
-    modes.shrink_to_fit();
-    output.Reset();
     factory.Reset();
 
     MEMORYSTATUSEX memory{};

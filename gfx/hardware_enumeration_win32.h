@@ -9,8 +9,52 @@
 #include <dxgi.h>
 #include <wrl/client.h>
 
-// 0, or the failing call's result code after its failure has been reported.
+// 0, or the failing call's result code after its failure has been reported. The display mode list
+// only gives the refresh rate that VSync uses in full screen, so the stage carries on without a
+// rate (0/0) where Windows documents that there is no output or no list to be had:
+// - EnumOutputs says DXGI_ERROR_NOT_FOUND: the adapter has no outputs, as the high-performance GPU
+//   of a laptop with two GPUs (enumerated first when Windows prefers it) or the WARP adapter; or
+//   DXGI_ERROR_NOT_CURRENTLY_AVAILABLE, as it does in a session-0 process;
+// - GetDisplayModeList says DXGI_ERROR_NOT_CURRENTLY_AVAILABLE: a Remote Desktop session;
+// - GetDisplayModeList says DXGI_ERROR_MORE_DATA: the list grew between the count and the fill; the
+//   count and the list are asked again, up to DisplayModeListAttempts times in all, and a list that
+//   keeps changing is done without.
+// Without an output or its modes there is no full screen to be had either: with Fullscreen on, an
+// "Error" box says so once and the program runs in a window (Settings.Fullscreen is turned off for
+// the rest of the run). Any other failure of these calls ends start-up with its own message.
 ResultCode EnumerateHardware();
+
+// How many times the count and the fill of the display mode list are asked when the list keeps
+// changing in between.
+constexpr int DisplayModeListAttempts = 4;
+
+// The text of the box that says full screen cannot be had; "%s" takes the system's text of the
+// result that said so and "%X" the result.
+inline constexpr wchar_t FullscreenUnavailableFormat[] =
+    L"Full screen is not available: the graphics adapter has no display output that can be used "
+    L"(a Remote Desktop session, or a graphics adapter without a screen).\nThe program will run in a "
+    L"window.\nError code: %s (0x%X)";
+
+// The two output calls of the stage, on the stage's adapter and its first output. Tests replace
+// them to script what only some machines answer (no output, a Remote Desktop session, a list that
+// changes between two calls, a failure).
+struct DisplayOutputCalls {
+    using EnumerateOutputCall = HRESULT (*)(IDXGIAdapter* adapter, IDXGIOutput** output);
+    using ModeListCall = HRESULT (*)(IDXGIOutput* output, UINT* count, DXGI_MODE_DESC* modes);
+
+    // IDXGIAdapter::EnumOutputs(0): the output the desktop's primary is displayed on.
+    EnumerateOutputCall enumerateFirstOutput;
+    // IDXGIOutput::GetDisplayModeList in the swap chain's format with interlaced modes; a null
+    // list asks for the count.
+    ModeListCall getDisplayModeList;
+};
+extern DisplayOutputCalls DisplayOutputs;
+
+// The stage's step between the adapter and its description: the adapter's first output and its
+// display modes through DisplayOutputs, the desktop's refresh rate from them, and full screen
+// turned off where no output can be had, as EnumerateHardware describes. 0, or the failing call's
+// result after its failure has been reported.
+ResultCode StoreDesktopRefreshRate(IDXGIAdapter* adapter);
 
 // The adapter the hardware stage looked at, kept for the device stage: a device made on it shares
 // the DXGI factory that is already up, where a device made on no adapter brings up a factory of

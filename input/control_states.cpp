@@ -1,23 +1,24 @@
 // The per-frame control state machine. Portable.
 #include "input/control_states.h"
 
-#include <ctime>
+#include "base/frame_clock.h"
+
+#include <limits>
 
 namespace {
 
 constexpr int32_t NotDown = -1;
 
-int32_t ReadRuntimeClock()
-{
-    // The Windows runtime counts clock() in milliseconds already; other runtimes are scaled to it.
-    const std::clock_t reading = std::clock();
-    if (reading == static_cast<std::clock_t>(-1)) return NotDown;
-    return static_cast<int32_t>(static_cast<int64_t>(reading) * 1000 / CLOCKS_PER_SEC);
-}
-
 }  // namespace
 
-PressClockFunction ReadPressClock = ReadRuntimeClock;
+int32_t ReadPressClockFromProcessClock()
+{
+    const int64_t reading = ReadProcessClock();
+    if (reading < 0 || reading > std::numeric_limits<int32_t>::max()) return NotDown;
+    return static_cast<int32_t>(reading);
+}
+
+PressClockFunction ReadPressClock = ReadPressClockFromProcessClock;
 
 void PressControl(InputControl& record)
 {

@@ -1,6 +1,7 @@
 // The per-frame state machine of every control: press and release events, and the end-of-frame
 // advance that makes Pressed last one frame before Held and Released one frame before Idle.
-// Portable; press times come from the runtime's clock() through a replaceable function.
+// Portable; press times come from the process clock (base/frame_clock.h) through a replaceable
+// function.
 #pragma once
 
 #include "input/controls.h"
@@ -11,6 +12,9 @@
 using PressClockFunction = int32_t (*)();
 // Read at every press; tests replace it to script the time.
 extern PressClockFunction ReadPressClock;
+// What ReadPressClock is in the program: the process clock in the 32-bit press time, and -1 once
+// that no longer holds it (after 24.8 days), as clock() itself gives (clock_t)(-1) from then on.
+int32_t ReadPressClockFromProcessClock();
 
 // Idle, Pressed or Released become Pressed with pressTime = now; Held stays as it is.
 void PressControl(InputControl& record);

@@ -140,3 +140,19 @@ void PollControllers()
 {
     for (ControllerBlock& block : Controllers) PollController(block);
 }
+
+void ReleaseControllers()
+{
+    for (ControllerBlock& block : Controllers) {
+        for (int slot = 0; slot < ControllerControlCount; ++slot) {
+            InputControl& record = block[slot];
+            if (record.state != ControlState::Idle) ReleaseControl(record);
+        }
+        UpdateAxis(block.rightStickX, 0.0f);
+        UpdateAxis(block.rightStickY, 0.0f);
+        UpdateAxis(block.leftStickX, 0.0f);
+        UpdateAxis(block.leftStickY, 0.0f);
+        block.rightTrigger = 0;
+        block.leftTrigger = 0;
+    }
+}

@@ -25,3 +25,10 @@ void PollController(ControllerBlock& block);
 
 // Polls controllers 0 to 3 in order, connected or not (an empty index at most once a second).
 void PollControllers();
+
+// Lets go of every controller button and trigger that is not Idle and centres the sticks and the
+// trigger values, as a poll that found the pad at rest would. Called when the window loses the
+// focus: raw input stops arriving then, so no poll would see a held button let go or a deflected
+// stick come back, and they would stay applied while another program has the focus. The next
+// game pad message after the focus returns polls the pads again.
+void ReleaseControllers();

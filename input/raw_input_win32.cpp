@@ -5,6 +5,7 @@
 #include "base/debug_console.h"
 #include "base/error_report.h"
 #include "base/main_window_handle_win32.h"
+#include "base/pointer_capture_win32.h"
 #include "input/controllers.h"
 #include "input/controls.h"
 #include "input/raw_input_records.h"
@@ -30,6 +31,13 @@ constexpr UINT InlineBufferSize = 256;
 
 }  // namespace
 
+void WithdrawMouseRawInput()
+{
+    // RIDEV_REMOVE wants no target window.
+    const RAWINPUTDEVICE mouse = {GenericDesktopPage, MouseUsage, RIDEV_REMOVE, nullptr};
+    RegisterRawInputDevices(&mouse, 1, sizeof(RAWINPUTDEVICE));
+}
+
 ResultCode InitializeRidObjects()
 {
     ConsoleWrite(L"Initializing RID objects... ");
@@ -46,6 +54,8 @@ ResultCode InitializeRidObjects()
         ConsoleWriteError(status);
         return status;
     }
+    // From now on an "Error" box takes the mouse's registration back before it comes up.
+    ReturnMouseToSystem = WithdrawMouseRawInput;
 
     ProbeControllers();
     ConsoleWrite(L"done\n");

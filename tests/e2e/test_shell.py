@@ -1,7 +1,9 @@
 """End-to-end tests of the application shell: the main window, the ways out of the program and the
 debug console, run against the real Vantorel.exe under Wine."""
 
+import os
 import re
+import signal
 import unittest
 
 from vantorel_e2e import VantorelTestCase, also_on_dxvk, scaled, wait_until
@@ -112,6 +114,22 @@ class DebugConsoleTest(VantorelTestCase):
         self.assertGreaterEqual(len(lines), entering + 2, text)
         self.assertRegex(lines[entering + 1], rf"^{FRAME_RATE}Main loop terminated!$")
         self.assertEqual(lines[entering + 2:], ["Cleaning D3D11... done", "Releasing files... done"], text)
+
+    def test_ctrl_c_in_the_console_ends_the_run_as_escape_does(self):
+        # Without a handler of the program's the console's default one ends the process at once:
+        # no "Main loop terminated!", no graphics released, no summary of the frame log.
+        program = self.start_program(config={"game": {"Debug": 1}}, args=["--frame-log", "frames.csv"])
+        self.find_main_window()
+        program.wait_for_console(FRAME_RATE_LINE)
+        # Ctrl+C typed in a terminal reaches the program as SIGINT, which Wine hands on as the
+        # console's CTRL_C_EVENT. The test's terminal is not the program's controlling terminal
+        # (the program runs in a session of its own), so the test sends the signal itself.
+        os.kill(program.process.pid, signal.SIGINT)
+        self.assertEqual(program.wait_for_exit(), 0)
+        text = program.console_text
+        self.assertIn("Main loop terminated!", text)
+        self.assertIn("Cleaning D3D11... done", text)
+        self.assertTrue((program.folder / "frames.csv.summary.txt").exists(), text)
 
 
 if __name__ == "__main__":

@@ -135,11 +135,53 @@ TEST_F(FrameClockTest, NoWaitAtAllChangesNothing)
 
 TEST_F(FrameClockTest, TickReadsTheProcessClock)
 {
-    const double before = static_cast<double>(std::clock());
+    struct ScriptedProcessClock {
+        static int64_t Read() { return 2718; }
+    };
+    const ProcessClockFunction saved = ReadProcessClock;
+    ReadProcessClock = ScriptedProcessClock::Read;
     TickFrameClock();
-    const double after = static_cast<double>(std::clock());
-    EXPECT_GE(FrameClock.currentReading, before);
-    EXPECT_LE(FrameClock.currentReading, after);
+    ReadProcessClock = saved;
+    EXPECT_EQ(FrameClock.currentReading, 2718.0);
+    EXPECT_DOUBLE_EQ(FrameClock.FrameTime, 2.718);
+}
+
+TEST_F(FrameClockTest, TheProcessClockIsTheRuntimesClockInMillisecondsUntilThePlatformConnectsAnother)
+{
+    ASSERT_EQ(ReadProcessClock, &ReadRuntimeClockMilliseconds);
+    const int64_t before = static_cast<int64_t>(std::clock()) * 1000 / CLOCKS_PER_SEC;
+    const int64_t reading = ReadProcessClock();
+    const int64_t after = static_cast<int64_t>(std::clock()) * 1000 / CLOCKS_PER_SEC;
+    EXPECT_GE(reading, before);
+    EXPECT_LE(reading, after);
+}
+
+TEST(WholeMillisecondsFromTicks, TruncatesToWholeMillisecondsAtAnyFrequencyAndLength)
+{
+    constexpr int64_t TenMegahertz = 10'000'000;       // the usual counter of Windows 10 and later
+    constexpr int64_t AcpiTimer = 3'579'545;           // older machines' counter
+    constexpr int64_t ThreeGigahertz = 3'000'000'000;  // a processor's time-stamp counter
+    const struct {
+        int64_t ticks, ticksPerSecond, milliseconds;
+    } cases[] = {
+        {0, TenMegahertz, 0},
+        {9'999, TenMegahertz, 0},  // just short of a millisecond
+        {10'000, TenMegahertz, 1},
+        {16'666'667, TenMegahertz, 1666},
+        {AcpiTimer - 1, AcpiTimer, 999},
+        {AcpiTimer, AcpiTimer, 1000},
+        {2 * AcpiTimer + 3'580, AcpiTimer, 2001},
+        {2'999'999, ThreeGigahertz, 0},
+        {3'000'000, ThreeGigahertz, 1},
+        // 40 days at 3 GHz: ticks * 1000 would overflow 64 bits, seconds and rest do not.
+        {40LL * 86'400 * ThreeGigahertz + 5'999'999, ThreeGigahertz, 40LL * 86'400'000 + 1},
+        // The largest count the counter can hold, at 10 MHz (29 227 years).
+        {INT64_MAX, TenMegahertz, INT64_MAX / TenMegahertz * 1000 + INT64_MAX % TenMegahertz * 1000 / TenMegahertz},
+        {12'345, 0, -1},  // no frequency, no reading
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WholeMillisecondsFromTicks(c.ticks, c.ticksPerSecond), c.milliseconds)
+            << c.ticks << " ticks at " << c.ticksPerSecond << " per second";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The per-frame state machine: events, the end-of-frame advance and the focus-loss release.
+#include "base/frame_clock.h"
 #include "input_fixture.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -127,12 +130,34 @@ TEST_F(ControlStatesTest, FocusLossReleasesEveryControlThatIsDown)
         EXPECT_EQ(MouseKeyboardControls[slot].state, ControlState::Idle) << "slot " << slot;
 }
 
-TEST_F(ControlStatesTest, PressTimeComesFromTheRuntimeClockByDefault)
+struct ScriptedProcessClock {
+    static inline int64_t now = 0;
+    static int64_t Read() { return now; }
+};
+
+TEST_F(ControlStatesTest, PressTimeIsTheProcessClockWhileThePressTimeCanHoldIt)
 {
+    ASSERT_EQ(savedClock, &ReadPressClockFromProcessClock);
     ReadPressClock = savedClock;
-    InputControl record;
-    PressControl(record);
-    EXPECT_GE(record.pressTime, 0);
+    const ProcessClockFunction savedProcessClock = ReadProcessClock;
+    ReadProcessClock = ScriptedProcessClock::Read;
+    const struct {
+        int64_t processClock;
+        int32_t pressTime;
+    } cases[] = {
+        {0, 0},
+        {2500, 2500},
+        {INT32_MAX, INT32_MAX},        // 24.8 days
+        {int64_t{INT32_MAX} + 1, -1},  // past it, as clock() gives (clock_t)(-1)
+        {-1, -1},                      // a clock without a reading
+    };
+    for (const auto& c : cases) {
+        ScriptedProcessClock::now = c.processClock;
+        InputControl record;
+        PressControl(record);
+        EXPECT_EQ(record.pressTime, c.pressTime) << c.processClock;
+    }
+    ReadProcessClock = savedProcessClock;
 }
 
 }  // namespace

@@ -302,4 +302,51 @@ TEST_F(ControllerTest, WithoutXInputEveryIndexIsAbsent)
     for (const ControllerBlock& block : Controllers) EXPECT_EQ(block.connected, 0);
 }
 
+TEST_F(ControllerTest, LosingTheFocusLetsGoOfEveryControlAndCentresTheSticks)
+{
+    // A pad with A held, the right trigger pulled, B pressed this frame and both sticks deflected;
+    // Y was let go this frame and X never touched.
+    PadState pad = Sticks(-32768, 16384, 32767, 0);
+    pad.wButtons = 0x1000 | 0x2000;  // A, B
+    pad.bRightTrigger = 200;
+    PlugController(0, pad);
+    PollController(Controllers[0]);
+    AdvanceControllerStates();                       // A, B and the trigger are Held now
+    ScriptedControllers::pads[0].wButtons = 0x1000;  // B let go
+    PollController(Controllers[0]);
+    ScriptedControllers::pads[0].wButtons = 0x1000 | 0x2000;  // B down again this frame
+    PollController(Controllers[0]);
+    Controllers[0][YSlot].state = ControlState::Released;
+
+    const struct {
+        int slot;
+        ControlState before, after, afterAdvance;
+    } rows[] = {
+        {ASlot, ControlState::Held, ControlState::Released, ControlState::Idle},
+        {BSlot, ControlState::Pressed, ControlState::Released, ControlState::Idle},
+        {RightTriggerSlot, ControlState::Held, ControlState::Released, ControlState::Idle},
+        {YSlot, ControlState::Released, ControlState::Released, ControlState::Idle},
+        {XSlot, ControlState::Idle, ControlState::Idle, ControlState::Idle},
+    };
+    for (const auto& row : rows) ASSERT_EQ(Controllers[0][row.slot].state, row.before) << "slot " << row.slot;
+    ASSERT_NE(Controllers[0].leftStickX.change, 0.0f);
+    ASSERT_NE(Controllers[0].rightStickX.change, 0.0f);
+
+    ReleaseControllers();
+
+    const ControllerBlock& block = Controllers[0];
+    for (const auto& row : rows) {
+        EXPECT_EQ(block[row.slot].state, row.after) << "slot " << row.slot;
+        EXPECT_EQ(block[row.slot].pressTime, -1) << "slot " << row.slot;
+    }
+    // Nothing moves the player or the camera while another window has the focus.
+    for (const AxisAccumulator* axis : {&block.leftStickX, &block.leftStickY, &block.rightStickX, &block.rightStickY})
+        EXPECT_EQ(axis->change, 0.0f);
+    EXPECT_EQ(block.rightTrigger, 0);
+    EXPECT_EQ(block.connected, 1);  // still there: the next poll reads it again
+
+    AdvanceControllerStates();
+    for (const auto& row : rows) EXPECT_EQ(block[row.slot].state, row.afterAdvance) << "slot " << row.slot;
+}
+
 }  // namespace

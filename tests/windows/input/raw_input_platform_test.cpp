@@ -2,6 +2,8 @@
 // the portable decoder, the registration reaches the system, and XInput answers for absent pads.
 #include "app/main_window_win32.h"
 #include "base/error_report.h"
+#include "base/error_report_win32.h"
+#include "base/pointer_capture_win32.h"
 #include "input/raw_input_records.h"
 #include "input/raw_input_win32.h"
 #include "native/input/input_fixture.h"
@@ -236,6 +238,43 @@ TEST_F(RegistrationTest, RegistersFourDevicesWithNoLegacyOnTheMouseOnlyAndBindsT
         EXPECT_EQ(Controllers[index].userIndex, index);
         EXPECT_EQ(Controllers[index].connected, 0);  // no controller here
     }
+}
+
+// The raw-input devices registered at the moment a box came up.
+std::vector<RAWINPUTDEVICE> DevicesAtBox;
+
+int NoteDevicesAtBox(HWND, const wchar_t*, const wchar_t*, UINT)
+{
+    UINT count = 0;
+    GetRegisteredRawInputDevices(nullptr, &count, sizeof(RAWINPUTDEVICE));
+    DevicesAtBox.assign(count, RAWINPUTDEVICE{});
+    if (count > 0 && GetRegisteredRawInputDevices(DevicesAtBox.data(), &count, sizeof(RAWINPUTDEVICE)) != count)
+        DevicesAtBox.clear();
+    return IDOK;
+}
+
+TEST_F(RegistrationTest, ABoxAfterTheRegistrationFindsTheMouseGivenBackToTheSystem)
+{
+    MainWindow = window;
+    const ReturnMouseFunction savedReturn = ReturnMouseToSystem;
+    const MessageBoxFunction savedBox = ShowMessageBox;
+    ASSERT_EQ(RegisterHidObjects(), 0);
+    ShowMessageBox = NoteDevicesAtBox;
+    DevicesAtBox.clear();
+    // A start-up stage after the input stage fails (shaders, fonts, scene), or a device is lost.
+    FatalMessageBox(L"Shaders initialization failed! Program will now terminate.");
+    ShowMessageBox = savedBox;
+    ReturnMouseToSystem = savedReturn;
+
+    // No mouse registration is left to take its legacy messages, which the box's buttons need;
+    // the other devices may stay.
+    ASSERT_FALSE(DevicesAtBox.empty());
+    bool keyboard = false;
+    for (const RAWINPUTDEVICE& device : DevicesAtBox) {
+        EXPECT_FALSE(device.usUsagePage == 0x01 && device.usUsage == 0x02) << "the mouse is still registered";
+        keyboard = keyboard || (device.usUsagePage == 0x01 && device.usUsage == 0x06);
+    }
+    EXPECT_TRUE(keyboard);
 }
 
 }  // namespace
