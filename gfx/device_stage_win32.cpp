@@ -92,6 +92,11 @@ HRESULT KeepSwapChain(GraphicsDeviceRecord& gd, ComPtr<IDXGISwapChain> chain, co
         const HRESULT result = WrapInWindowsRules(chain.Get(), gd.device.Get(), creation, &wrapped);
         if (FAILED(result)) return result;
         chain = wrapped;
+        // Said where a developer who asked for it looks, and where the tests look for it.
+        if (!gd.windowsRulesLayer) {
+            std::fputs("Windows rules layer: in force\n", stderr);
+            std::fflush(stderr);
+        }
         gd.windowsRulesLayer = true;
     }
     gd.swapChain = std::move(chain);

@@ -52,7 +52,10 @@ const char* RuleText(WindowsRule rule)
 
 HRESULT Refuse(WindowsRule rule)
 {
-    if (Refusals[static_cast<size_t>(rule)]++ == 0) std::fprintf(stderr, "Windows rules layer: %s\n", RuleText(rule));
+    if (Refusals[static_cast<size_t>(rule)]++ == 0) {
+        std::fprintf(stderr, "Windows rules layer: %s\n", RuleText(rule));
+        std::fflush(stderr);
+    }
     return DXGI_ERROR_INVALID_CALL;
 }
 
