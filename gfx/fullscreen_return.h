@@ -39,6 +39,9 @@ struct FullscreenReturnRecord {
     // chain full screen.
     bool buffersOwed = false;
     bool viewOwed = false;
+    // The full-screen state the back buffers were last made for (ResizeBuffers): a chain made
+    // windowed starts with false. A chain found in the other state is resized before it presents.
+    bool buffersFullscreen = false;
     // ResizeTarget sized the still windowed window for the mode (windowMoved), and this was its
     // rectangle before, in screen pixels: put back when the chain does not go full screen after all.
     bool windowMoved = false;

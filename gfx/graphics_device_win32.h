@@ -6,6 +6,7 @@
 #include "base/result_code.h"
 
 #include <d3d11.h>
+#include <d3d11sdklayers.h>
 #include <dxgi1_2.h>
 #include <wrl/client.h>
 
@@ -31,12 +32,21 @@ struct GraphicsDeviceRecord {
     Microsoft::WRL::ComPtr<ID3D11RasterizerState> rasterizerState;
     Microsoft::WRL::ComPtr<ID3D11BlendState> blendState;
     Microsoft::WRL::ComPtr<ID3D11Texture2D> depthTexture;
-    // How the swap chain hands frames to the screen (SwapChainModel), and with the flip model what
-    // it offers the frame loop: the frame-latency waitable object (null where the chain has none),
-    // and whether Present may let a frame tear rather than wait for the refresh.
+    // What is in force, as the chain was made: how it hands frames to the screen (SwapChainModel),
+    // its DXGI_SWAP_CHAIN_FLAG_* flags (ResizeBuffers must be given them again), and with the flip
+    // model what it offers the frame loop: the frame-latency waitable object (null where the chain
+    // has none) and whether Present may let a frame tear rather than wait for the refresh (the
+    // chain has the tearing flag; Present still asks for it only where DXGI allows it).
     SwapChainModel swapChainModel = SwapChainModel::Blt;
+    UINT swapChainFlags = 0;
     HANDLE frameLatencyWaitable = nullptr;
     bool presentAllowsTearing = false;
+    // The chain is wrapped in the Windows rules layer (windows_rules_win32.h).
+    bool windowsRulesLayer = false;
+    // The device was made with the Direct3D debug layer (Debug=1 where the SDK layers are
+    // installed), and the queue its messages are read from.
+    bool debugLayer = false;
+    Microsoft::WRL::ComPtr<ID3D11InfoQueue> infoQueue;
 };
 
 extern GraphicsDeviceRecord GraphicsDevice;
@@ -45,9 +55,20 @@ extern GraphicsDeviceRecord GraphicsDevice;
 constexpr UINT StencilReference = 1;
 
 // Creates the device, swap chain, depth buffer, states and views for the main window from the
-// display settings and binds the ones that never change. 0, or the failing call's result code
-// after its failure has been reported.
+// display settings and binds the ones that never change; with Fullscreen, then enters full screen.
+// 0, or the failing call's result code after its failure has been reported. Defined in
+// device_stage_win32.cpp.
 ResultCode InitializeD3D11();
+
+// The device stage's calls that make the device, D3D11CreateDevice and
+// D3D11CreateDeviceAndSwapChain. Tests replace them to script what the platform will not give on
+// demand (a machine without the debug layer).
+extern PFN_D3D11_CREATE_DEVICE CreateD3D11Device;
+extern PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN CreateD3D11DeviceAndSwapChain;
+
+// Writes what the debug layer has said since the last call to the debug console, one line per
+// warning, error or corruption, and empties its queue. Nothing without the debug layer.
+void DrainDebugLayerMessages();
 
 // The render-target view of the swap chain's back buffer 0, made into GraphicsDevice and bound with
 // the depth-stencil view: at start-up, and again whenever the buffers were made anew (a return to
@@ -66,8 +87,10 @@ DXGI_SWAP_CHAIN_DESC SwapChainDescription(HWND window, UINT width, UINT height, 
                                           UINT refreshNumerator, UINT refreshDenominator,
                                           bool tripleBuffering, bool fullscreen);
 // The flip-model chain of the same settings: two back buffers (three with triple buffering), the
-// waitable object asked for, tearing allowed when tearing is true (VSync off, supported).
-DXGI_SWAP_CHAIN_DESC1 FlipSwapChainDescription(UINT width, UINT height, bool tripleBuffering, bool tearing);
+// waitable object asked for when waitable is true, tearing allowed when tearing is true (VSync off,
+// supported).
+DXGI_SWAP_CHAIN_DESC1 FlipSwapChainDescription(UINT width, UINT height, bool tripleBuffering, bool waitable,
+                                               bool tearing);
 DXGI_SWAP_CHAIN_FULLSCREEN_DESC FlipFullscreenDescription(bool vsync, UINT refreshNumerator, UINT refreshDenominator,
                                                           bool fullscreen);
 D3D11_TEXTURE2D_DESC DepthTextureDescription(UINT width, UINT height);

@@ -22,6 +22,9 @@ void CleanD3D11()
     // The chain's waitable object is a handle of the program's, closed before its chain goes.
     if (gd.frameLatencyWaitable != nullptr) CloseHandle(gd.frameLatencyWaitable);
     gd.frameLatencyWaitable = nullptr;
+    // What the debug layer said last, before the device it speaks for goes.
+    DrainDebugLayerMessages();
+    gd.infoQueue.Reset();
     gd.swapChain.Reset();
     gd.device.Reset();
     // Still held only when the device stage never ran.

@@ -85,8 +85,12 @@ struct StepFailure {
 
 bool DeviceLostResult(HRESULT result)
 {
-    return result == DXGI_ERROR_DEVICE_REMOVED || result == DXGI_ERROR_DEVICE_RESET;
+    return result == DXGI_ERROR_DEVICE_REMOVED || result == DXGI_ERROR_DEVICE_RESET ||
+           result == DeviceRemovedByDriver;
 }
+
+// A failed Present that is neither a covered window nor a lost device, said once a run.
+bool PresentFailureReported = false;
 
 // The mode first, then the state: DXGI then changes the display mode once, into the mode asked
 // for. The other way round it enters full screen in a mode of its own picking and changes it again
@@ -132,8 +136,10 @@ ReturnStep RemakeBuffers(const FullscreenReturnCalls& calls, FullscreenReturnRec
         // ResizeBuffers refuses while anything of the program still refers to a back buffer.
         calls.releaseBackBufferView();
         record.viewOwed = true;
+        // The flags the chain was made with: ResizeBuffers may not add or drop the waitable object
+        // or tearing, and some implementations (Wine's own) report fewer flags than they were given.
         result = calls.resizeBuffers(own.BufferCount, own.BufferDesc.Width, own.BufferDesc.Height,
-                                     own.BufferDesc.Format, own.Flags);
+                                     own.BufferDesc.Format, GraphicsDevice.swapChainFlags);
     }
     if (FAILED(result)) {
         failure = {ErrorCode::SurfaceBufferFailed, result};
@@ -171,7 +177,10 @@ ReturnStep ReturnToFullscreen(const FullscreenReturnCalls& calls, FullscreenRetu
         step = EnterFullscreen(calls, record);
         if (step == ReturnStep::Done) record.buffersOwed = true;
     }
-    if (step == ReturnStep::Done && record.buffersOwed) step = RemakeBuffers(calls, record, failure);
+    if (step == ReturnStep::Done && record.buffersOwed) {
+        step = RemakeBuffers(calls, record, failure);
+        if (step == ReturnStep::Done) record.buffersFullscreen = true;
+    }
     // Whatever became of the rest, a back buffer without a view is a picture that never changes.
     if (record.viewOwed) {
         StepFailure viewFailure;
@@ -182,6 +191,19 @@ ReturnStep ReturnToFullscreen(const FullscreenReturnCalls& calls, FullscreenRetu
         }
     }
     return step;
+}
+
+// A transition DXGI made on its own, out of full screen when the window lost the foreground (or a
+// return that is still to come), realised before the next Present: the ResizeBuffers page asks a
+// flip-model chain to be resized for every transition, "otherwise your next call to Present
+// fails". A return under way makes its own buffers. A failure is tried again before the next
+// Present; a lost device shows in that Present's result.
+void RealiseTransition(const FullscreenReturnCalls& calls, FullscreenReturnRecord& record, BOOL fullscreen)
+{
+    if (record.pending || (fullscreen != FALSE) == record.buffersFullscreen) return;
+    StepFailure failure;
+    if (RemakeBuffers(calls, record, failure) == ReturnStep::Done) record.buffersFullscreen = fullscreen != FALSE;
+    if (record.viewOwed) RemakeView(calls, record, failure);
 }
 
 // The report of a return that cannot be finished, in the form of the start-up's reports, kept
@@ -211,15 +233,35 @@ FullscreenReturnRecord FullscreenReturn;
 
 PresentResult PresentFrame(bool vsync)
 {
-    PresentResult presented;
+    const FullscreenReturnCalls& calls = FullscreenReturnSwapChain;
+    // What the chain is in, asked only where it matters: with Fullscreen (DXGI may have taken the
+    // chain out of full screen) and where the chain may tear.
+    BOOL fullscreen = FALSE;
+    const bool asked = (Settings.Fullscreen || GraphicsDevice.presentAllowsTearing) &&
+                       SUCCEEDED(calls.getFullscreenState(fullscreen));
+    if (asked && Settings.Fullscreen) RealiseTransition(calls, FullscreenReturn, fullscreen);
     // A flip-model window with VSync off tears rather than wait for the compositor's refresh, where
-    // the system allows it; never in exclusive full screen, where DXGI refuses the flag.
-    const bool tear = !vsync && GraphicsDevice.presentAllowsTearing && !Settings.Fullscreen;
-    presented.result = PresentSwapChain(vsync ? 1 : 0, tear ? DXGI_PRESENT_ALLOW_TEARING : 0);
+    // the chain was made for it; only with a sync interval of 0 and never in exclusive full screen,
+    // where DXGI refuses the flag. The chain's own state decides, not the setting: DXGI may have
+    // taken it out of full screen, and a return may not have come yet.
+    const UINT syncInterval = vsync ? 1 : 0;
+    const bool tear = syncInterval == 0 && GraphicsDevice.presentAllowsTearing && asked && !fullscreen;
+    PresentResult presented;
+    presented.result = PresentSwapChain(syncInterval, tear ? DXGI_PRESENT_ALLOW_TEARING : 0);
     if (presented.result == DXGI_STATUS_OCCLUDED) {
         presented.outcome = PresentOutcome::Occluded;
-    } else if (presented.result == DXGI_ERROR_DEVICE_REMOVED || presented.result == DXGI_ERROR_DEVICE_RESET) {
+    } else if (DeviceLostResult(presented.result)) {
         presented.outcome = PresentOutcome::DeviceLost;
+    } else if (FAILED(presented.result)) {
+        presented.outcome = PresentOutcome::Failed;
+        // Nothing was presented. Said once, where Debug=1 shows the start-up's failures; the frames
+        // go on, as after any failure inside the loop.
+        if (!PresentFailureReported) {
+            PresentFailureReported = true;
+            // The frame-rate line is rewritten in place without a line end: the report starts its own.
+            ConsoleWrite(L"\nPresenting frame... ");
+            ConsoleWriteError(presented.result);
+        }
     }
     return presented;
 }

@@ -19,10 +19,20 @@
 using PresentFunction = HRESULT (*)(UINT syncInterval, UINT flags);
 extern PresentFunction PresentSwapChain;
 
+// D3DDDIERR_DEVICEREMOVED, which Present can return when the video card was removed or its driver
+// updated (IDXGISwapChain::Present, return value); the header that names it is the driver kit's.
+constexpr HRESULT DeviceRemovedByDriver = static_cast<HRESULT>(0x88760870);
+
 enum class PresentOutcome {
-    Shown,       // every result but the two below; the loop goes on as if the frame was shown
-    Occluded,    // DXGI_STATUS_OCCLUDED: nothing of the window can be seen (covered, locked screen)
-    DeviceLost,  // DXGI_ERROR_DEVICE_REMOVED or DXGI_ERROR_DEVICE_RESET
+    Shown,     // success (DXGI_STATUS_* included, but for the one below)
+    Occluded,  // DXGI_STATUS_OCCLUDED: nothing of the window can be seen (covered, locked screen);
+               // a blt-model chain's answer only: the flip model never gives it
+    // DXGI_ERROR_DEVICE_REMOVED, DXGI_ERROR_DEVICE_RESET or D3DDDIERR_DEVICEREMOVED
+    DeviceLost,
+    // Any other failure: nothing was presented (so no frame went out of the chain's queue, and its
+    // frame-latency waitable object was not released for it). The first in a run is written to the
+    // debug console ("Presenting frame... ERROR: code"); the loop goes on.
+    Failed,
 };
 
 struct PresentResult {
@@ -31,7 +41,9 @@ struct PresentResult {
 };
 
 // Presents the frame: sync interval 1 with VSync, 0 without; flags 0, or DXGI_PRESENT_ALLOW_TEARING where the
-// flip-model chain may tear (VSync off, windowed or borderless, the system allows it).
+// flip-model chain was made to tear (VSync off, the system allows it) and GetFullscreenState says it
+// is not in exclusive full screen. With Fullscreen, a transition DXGI made on its own since the last
+// frame (out of full screen) is first realised with ResizeBuffers and a new view of the back buffer.
 PresentResult PresentFrame(bool vsync);
 
 // Asks Present, without presenting anything (DXGI_PRESENT_TEST), whether the window can be seen

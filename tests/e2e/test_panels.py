@@ -3,12 +3,18 @@ draws them under Wine: every element in its place and colour at rest, and the el
 keys and mouse buttons turning blue while held and white again after release, with nothing else
 changing.
 
+The program runs through the Windows rules layer (VANTOREL_WINDOWS_RULES=1, gfx/windows_rules_win32.h),
+which does what Windows does and Wine's and DXVK's Direct3D do not (a flip-model Present unbinds
+the back buffer, among others): the panels must show as they would on Windows, and no rule of the
+layer may be refused on the way.
+
 The window is borderless, 1600 x 900 at (0, 0), so all three panels fit and window pixels are back
 buffer pixels. Without a window manager the keyboard focus follows the pointer, so the pointer is
 put inside the window before the program starts (moving it later would also turn the camera,
 which the panels do not show but which costs nothing here).
 """
 
+import os
 import time
 import unittest
 
@@ -125,11 +131,31 @@ def panel_points():
 POINTS = panel_points()
 
 
+RULES_LAYER = "VANTOREL_WINDOWS_RULES"
+
+
 class PanelTest(VantorelTestCase):
+
+    def setUp(self):
+        super().setUp()
+        # Every run of these tests goes through the Windows rules layer (the program's environment
+        # is this process's, wine_environment).
+        previous = os.environ.get(RULES_LAYER)
+        os.environ[RULES_LAYER] = "1"
+        self.addCleanup(lambda: os.environ.pop(RULES_LAYER) if previous is None
+                        else os.environ.__setitem__(RULES_LAYER, previous))
+
+    def assert_no_rule_refused(self):
+        """The layer names each rule it refused on standard error, once."""
+        refused = [line for line in self.program.stderr_text.splitlines() if line.startswith("Windows rules layer:")
+                   and "refused" in line]
+        self.assertEqual(refused, [], "the rules layer refused calls of the program")
 
     def start_panels(self, config=BORDERLESS_1600_900):
         self.move_pointer(WIDTH // 2, HEIGHT // 2)
         self.start_program(config=config)
+        wait_until(lambda: "Windows rules layer: in force" in self.program.stderr_text, scaled(60),
+                   "the Windows rules layer")
         window = self.find_main_window()
         self.assertEqual((window.x, window.y, window.width, window.height), (0, 0, WIDTH, HEIGHT))
         # The window is mapped before the graphics stages run: wait for the first drawn frame.
@@ -171,6 +197,7 @@ class PanelTest(VantorelTestCase):
             time.sleep(0.05)
         save_png(image, self.artifacts / f"{state.replace(' ', '-')}.png")
         self.assertEqual(wrong, {}, f"{state}: elements with other colours (seen, expected)")
+        self.assert_no_rule_refused()
 
     def hold(self, window, press, release, element, state):
         """Holds a control until the panels show it held, then releases it."""

@@ -20,14 +20,26 @@
 // one, so there the tolerance applies. That run first checks that it draws with DXVK: with
 // Wine's own Direct3D it would compare byte for byte and pass on the wrong implementation.
 //
+// The frames are drawn as the program draws them: into the back buffer of the device stage's own
+// swap chain (InitializeD3D11, the default LowLatency=1 flip-model chain) for a window of the
+// picture's size, each presented before the next, and always through the Windows rules layer
+// (gfx/windows_rules_win32.h), which does what Windows does and Wine's and DXVK's Direct3D do not:
+// among others, a successful flip-model Present unbinds the back buffer from the pipeline. A frame
+// that does not bind its own target draws nothing from the second frame on, and fails here as it
+// would show only the clear colour on Windows. The picture is read from the back buffer before its
+// frame's Present.
+//
 // VANTOREL_WRITE_FIXTURES=1 writes the pictures (PNG, through the Windows Imaging Component) and
 // the stack instead of comparing: a deliberate change of the picture; look at the files before
 // committing them.
+#include "base/main_window_handle_win32.h"
 #include "base/settings.h"
 #include "bench/scripted_frame.h"
 #include "gfx/begin_frame_win32.h"
 #include "gfx/fonts_win32.h"
 #include "gfx/graphics_shutdown_win32.h"
+#include "gfx/swap_chain_win32.h"
+#include "gfx/windows_rules_win32.h"
 #include "gfx_test_support.h"
 
 #include <GL/gl.h>
@@ -342,28 +354,102 @@ const Stack& StackHere()
     return here;
 }
 
+// A borderless window of the picture's size at the screen's corner, for the device stage's swap
+// chain; destroyed with the object, after the chain.
+class PictureWindow {
+public:
+    explicit PictureWindow(const PictureSize& size)
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"VantorelPictureTest";
+        RegisterClassW(&windowClass);
+        MainWindow = CreateWindowExW(0, windowClass.lpszClassName, L"picture test", WS_POPUP | WS_VISIBLE, 0, 0,
+                                     static_cast<int>(size.width), static_cast<int>(size.height), nullptr, nullptr,
+                                     windowClass.hInstance, nullptr);
+    }
+    ~PictureWindow()
+    {
+        if (MainWindow != nullptr) DestroyWindow(MainWindow);
+        MainWindow = nullptr;
+    }
+    PictureWindow(const PictureWindow&) = delete;
+    PictureWindow& operator=(const PictureWindow&) = delete;
+};
+
+// The rules layer asked for while the object lives, as a developer asks for it.
+class RulesLayerAsked {
+public:
+    RulesLayerAsked() { SetEnvironmentVariableW(WindowsRulesVariable, L"1"); }
+    ~RulesLayerAsked() { SetEnvironmentVariableW(WindowsRulesVariable, nullptr); }
+    RulesLayerAsked(const RulesLayerAsked&) = delete;
+    RulesLayerAsked& operator=(const RulesLayerAsked&) = delete;
+};
+
+// Everything the stages made, the device's own objects last and in the reverse of their creation
+// (ReleaseGraphicsDevice: DXVK's heap breaks when a swap chain and its device go before their
+// views), then what is left through the program's own shutdown.
+void ReleaseAfterPicture()
+{
+    ReleaseProgramDrawTarget();
+    SceneBuffers.vertexBuffer.Reset();
+    SceneBuffers.constantTexture.Reset();
+    SceneBuffers.constantView.Reset();
+    SceneBuffers.indexBuffer.Reset();
+    ReleaseFonts();
+    ClearProgram(MainProgram);
+    ClearProgram(TestProgram);
+    ClearProgram(PlainProgram);
+    if (GraphicsDevice.frameLatencyWaitable != nullptr) CloseHandle(GraphicsDevice.frameLatencyWaitable);
+    GraphicsDevice.frameLatencyWaitable = nullptr;
+    GraphicsDevice.infoQueue.Reset();
+    ReleaseGraphicsDevice();
+    CleanD3D11();
+    GraphicsDevice = GraphicsDeviceRecord{};
+}
+
 // Renders the scripted frame's first frames at the given size, returns the last one's pixels and
 // notes the stack that drew them.
 std::vector<Rgba> RenderScriptedFrame(const PictureSize& size, Stack& stack)
 {
-    ComPtr<ID3D11Texture2D> colorTexture;
     std::vector<Rgba> pixels;
     scripted_frame::ScriptedFrame frame;
+    const SettingsRecord saved = Settings;
     Settings.WindowWidth = static_cast<int32_t>(size.width);
     Settings.WindowHeight = static_cast<int32_t>(size.height);
+    // The chain as shipped: the flip model, VSync off, windowed.
+    Settings.LowLatency = true;
+    Settings.VSync = false;
+    Settings.Fullscreen = false;
+    Settings.TripleBuffering = false;
+    Settings.Debug = false;
     DeriveWindowValues(Settings);
-
-    if (FAILED(CreateOffscreenDevice(size.width, size.height, colorTexture))) {
-        ADD_FAILURE() << "creating the off-screen device failed";
+    PictureWindow window(size);
+    if (MainWindow == nullptr) {
+        ADD_FAILURE() << "no window for the swap chain";
+        Settings = saved;
         return pixels;
     }
+    {
+        const RulesLayerAsked rules;
+        if (InitializeD3D11() < 0) {
+            ADD_FAILURE() << "the device stage failed";
+            ReleaseAfterPicture();
+            Settings = saved;
+            return pixels;
+        }
+    }
+    EXPECT_TRUE(InWindowsRules(GraphicsDevice.swapChain.Get())) << "the swap chain is not the rules layer's";
+    EXPECT_EQ(GraphicsDevice.swapChainModel, SwapChainModel::Flip);
     stack.adapter = AdapterDescription(GraphicsDevice.device.Get());
     stack.renderer = OpenGlRenderer();
     {
         ShaderFolder folder({L"main", L"test", L"plain"});
         if (LoadShaders() < 0 || LoadFonts() < 0 || LoadStartingGraphics() < 0) {
             ADD_FAILURE() << "a start-up stage failed";
-            CleanD3D11();
+            ReleaseAfterPicture();
+            Settings = saved;
             return pixels;
         }
     }
@@ -391,15 +477,21 @@ std::vector<Rgba> RenderScriptedFrame(const PictureSize& size, Stack& stack)
         EXPECT_EQ(SubmitFrame(frame.list), 0) << "frame " << number;
         frame.EndFrame();
     };
-    for (int i = 0; i < FramesBeforePicture; ++i) runFrame(i, false);
+    for (int i = 0; i < FramesBeforePicture; ++i) {
+        runFrame(i, false);
+        const PresentResult presented = PresentFrame(Settings.VSync);
+        EXPECT_EQ(presented.outcome, PresentOutcome::Shown)
+            << "frame " << i << ": Present said 0x" << std::hex << static_cast<unsigned long>(presented.result);
+    }
     runFrame(FramesBeforePicture, true);
-    pixels = ReadPixels(GraphicsDevice.device.Get(), GraphicsDevice.context.Get(),
-                        colorTexture.Get());
-    CleanD3D11();
-    ClearProgram(MainProgram);
-    ClearProgram(TestProgram);
-    ClearProgram(PlainProgram);
-    GraphicsDevice = GraphicsDeviceRecord{};
+    {
+        ComPtr<ID3D11Texture2D> backBuffer;
+        EXPECT_EQ(GraphicsDevice.swapChain->GetBuffer(0, IID_PPV_ARGS(&backBuffer)), S_OK);
+        if (backBuffer)
+            pixels = ReadPixels(GraphicsDevice.device.Get(), GraphicsDevice.context.Get(), backBuffer.Get());
+    }
+    ReleaseAfterPicture();
+    Settings = saved;
     return pixels;
 }
 

@@ -13,6 +13,7 @@
 #include "gfx/graphics_shutdown_win32.h"
 #include "gfx/hardware_enumeration_win32.h"
 #include "gfx/swap_chain_win32.h"
+#include "gfx/windows_rules_win32.h"
 #include "gfx_test_support.h"
 
 #include <gtest/gtest.h>
@@ -276,11 +277,13 @@ TEST_F(SwapChainTest, PresentsResultsTellTheLoopWhetherItWasCoveredOrLostItsDevi
         {DXGI_STATUS_OCCLUDED, PresentOutcome::Occluded},
         {DXGI_ERROR_DEVICE_REMOVED, PresentOutcome::DeviceLost},
         {DXGI_ERROR_DEVICE_RESET, PresentOutcome::DeviceLost},
-        // Every other result stays ignored, as before.
-        {DXGI_ERROR_INVALID_CALL, PresentOutcome::Shown},
-        {DXGI_ERROR_WAS_STILL_DRAWING, PresentOutcome::Shown},
+        // D3DDDIERR_DEVICEREMOVED: the video card removed or its driver updated.
+        {static_cast<HRESULT>(0x88760870), PresentOutcome::DeviceLost},
+        // Another success code is a frame shown; another failure a frame not presented.
         {DXGI_STATUS_MODE_CHANGED, PresentOutcome::Shown},
-        {E_OUTOFMEMORY, PresentOutcome::Shown},
+        {DXGI_ERROR_INVALID_CALL, PresentOutcome::Failed},
+        {DXGI_ERROR_WAS_STILL_DRAWING, PresentOutcome::Failed},
+        {E_OUTOFMEMORY, PresentOutcome::Failed},
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << static_cast<unsigned long>(c.result));
@@ -375,9 +378,11 @@ TEST_F(SwapChainTest, AReturnSetsTheModeBeforeTheStateThenMakesTheBuffersAgainAt
     ScriptedReturn::own.BufferDesc.Width = 1600;
     ScriptedReturn::own.BufferDesc.Height = 900;
     ScriptedReturn::own.BufferDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    // Whatever flags the chain was made with go back to it, the waitable frame latency included.
-    const UINT ownFlags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH | DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT;
-    ScriptedReturn::own.Flags = ownFlags;
+    // The flags the chain was made with go back to it, the waitable frame latency included, though
+    // the chain reports fewer (as Wine's own DXGI does): ResizeBuffers may not drop them.
+    GraphicsDevice.swapChainFlags =
+        DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH | DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT;
+    ScriptedReturn::own.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
 
     EXPECT_FALSE(FullscreenReturnPending());
     RequestFullscreenReturn();
@@ -402,7 +407,7 @@ TEST_F(SwapChainTest, AReturnSetsTheModeBeforeTheStateThenMakesTheBuffersAgainAt
     EXPECT_EQ(resize.width, 1600u);
     EXPECT_EQ(resize.height, 900u);
     EXPECT_EQ(resize.format, DXGI_FORMAT_B8G8R8A8_UNORM);
-    EXPECT_EQ(resize.flags, ownFlags);
+    EXPECT_EQ(resize.flags, 0x42u);  // ALLOW_MODE_SWITCH (2) | FRAME_LATENCY_WAITABLE_OBJECT (0x40)
     // Full screen reached: the window is DXGI's to give back when it leaves again.
     EXPECT_TRUE(ScriptedReturn::placed.empty());
 
@@ -756,7 +761,13 @@ TEST_F(SwapChainTest, FullScreenTakenAwayComesBackWithTheChosenModeAndBuffersOfI
 {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
-    ASSERT_NO_FATAL_FAILURE(StartDevice(WS_OVERLAPPED | WS_SYSMENU, width, height, true));
+    // Through the Windows rules layer, which refuses ResizeBuffers while the program still refers to
+    // a back buffer, and Present after a transition until ResizeBuffers, as Windows does.
+    SetEnvironmentVariableW(WindowsRulesVariable, L"1");
+    StartDevice(WS_OVERLAPPED | WS_SYSMENU, width, height, true);
+    SetEnvironmentVariableW(WindowsRulesVariable, nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(GraphicsDevice.windowsRulesLayer);
     ASSERT_TRUE(FullscreenState());
     GraphicsDeviceRecord& gd = GraphicsDevice;
     NotedReturn::program = FullscreenReturnSwapChain;
@@ -784,8 +795,6 @@ TEST_F(SwapChainTest, FullScreenTakenAwayComesBackWithTheChosenModeAndBuffersOfI
     ASSERT_EQ(shrunk.bottom - shrunk.top, 240);
     const ComPtr<ID3D11DepthStencilView> depthBefore = gd.depthStencilView;
 
-    DXGI_SWAP_CHAIN_DESC own{};
-    ASSERT_EQ(S_OK, gd.swapChain->GetDesc(&own));
     RequestFullscreenReturn();
     TryFullscreenReturn();
     EXPECT_FALSE(FullscreenReturnPending());
@@ -803,10 +812,10 @@ TEST_F(SwapChainTest, FullScreenTakenAwayComesBackWithTheChosenModeAndBuffersOfI
     EXPECT_EQ(resize.width, UINT(width));
     EXPECT_EQ(resize.height, UINT(height));
     EXPECT_EQ(resize.format, DXGI_FORMAT_R8G8B8A8_UNORM);
-    // The chain's own flags, whatever the implementation keeps of those asked for (DXVK keeps the
-    // flip model's waitable object and tearing, Wine's own DXGI reports neither).
-    EXPECT_EQ(resize.flags, own.Flags);
-    EXPECT_NE(resize.flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH, 0u);
+    // The flags the chain was made with, whatever the implementation reports of them: with the
+    // default LowLatency and VSync off, ALLOW_MODE_SWITCH (2), FRAME_LATENCY_WAITABLE_OBJECT (0x40)
+    // and ALLOW_TEARING (0x800), which both Wine's own DXGI and DXVK allow.
+    EXPECT_EQ(resize.flags, 0x842u);
     EXPECT_EQ(NotedReturn::resizeResults, std::vector<HRESULT>{S_OK});
     EXPECT_EQ(NotedReturn::viewsHeld, std::vector<int>{0});
 
@@ -839,6 +848,138 @@ TEST_F(SwapChainTest, FullScreenTakenAwayComesBackWithTheChosenModeAndBuffersOfI
     EXPECT_EQ(Identity(viewed.Get()).Get(), Identity(backBuffer.Get()).Get());
     // And the frames go on.
     EXPECT_EQ(PresentFrame(false).outcome, PresentOutcome::Shown);
+}
+
+struct TearingCase {
+    const char* name;
+    bool allowsTearing;  // the chain was made to tear
+    bool vsync;
+    std::vector<HRESULT> getStateAnswers;
+    BOOL chainFullscreen;  // what GetFullscreenState says
+    std::pair<UINT, UINT> present;
+};
+
+TEST_F(SwapChainTest, TearingIsAskedForFromTheChainsOwnStateOnlyWithSyncIntervalZero)
+{
+    FullscreenReturnSwapChain = ScriptedReturn::Calls;
+    PresentSwapChain = ScriptedPresent::Present;
+    Settings.Fullscreen = false;
+    const UINT tear = DXGI_PRESENT_ALLOW_TEARING;
+    const TearingCase cases[] = {
+        {"windowed", true, false, {}, FALSE, {0, tear}},
+        // Alt+Enter, or anything else that put the chain in exclusive full screen behind the setting.
+        {"in exclusive full screen", true, false, {}, TRUE, {0, 0}},
+        {"with VSync", true, true, {}, FALSE, {1, 0}},
+        {"the state unknown", true, false, {E_FAIL}, FALSE, {0, 0}},
+        {"a chain made without tearing", false, false, {}, FALSE, {0, 0}},
+    };
+    for (const TearingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartCase();
+        ScriptedPresent::calls.clear();
+        GraphicsDevice.presentAllowsTearing = c.allowsTearing;
+        ScriptedReturn::getStateAnswers = c.getStateAnswers;
+        ScriptedReturn::fullscreen = c.chainFullscreen;
+        PresentFrame(c.vsync);
+        EXPECT_EQ(ScriptedPresent::calls, (std::vector<std::pair<UINT, UINT>>{c.present}));
+        // Without Fullscreen nothing but the question is asked of the chain, and only to tear.
+        EXPECT_EQ(ScriptedReturn::calls,
+                  c.allowsTearing ? std::vector<std::string>{"GetFullscreenState"} : std::vector<std::string>{});
+    }
+    GraphicsDevice.presentAllowsTearing = false;
+}
+
+struct TransitionCase {
+    const char* name;
+    BOOL chainFullscreen;    // what GetFullscreenState says before the frame's Present
+    bool buffersFullscreen;  // what the buffers were last made for
+    bool returnPending;
+    std::vector<std::string> calls;  // before the Present
+};
+
+TEST_F(SwapChainTest, ATransitionDxgiMadeOnItsOwnIsRealisedWithResizeBuffersBeforeTheNextPresent)
+{
+    ScriptFullscreenReturn();
+    PresentSwapChain = ScriptedPresent::Present;
+    GraphicsDevice.swapChainFlags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+    const std::vector<std::string> resized = {"GetFullscreenState", "GetDesc", "release view", "ResizeBuffers",
+                                              "create view"};
+    const TransitionCase cases[] = {
+        // The window lost the foreground and DXGI took the chain out of full screen.
+        {"taken out of full screen", FALSE, true, false, resized},
+        {"still full screen", TRUE, true, false, {"GetFullscreenState"}},
+        {"windowed, its buffers made for it", FALSE, false, false, {"GetFullscreenState"}},
+        // The return makes the buffers itself, once the chain is full screen again.
+        {"a return pending", FALSE, true, true, {"GetFullscreenState"}},
+    };
+    for (const TransitionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartCase();
+        ScriptedPresent::calls.clear();
+        ScriptedReturn::fullscreen = c.chainFullscreen;
+        FullscreenReturn.buffersFullscreen = c.buffersFullscreen;
+        FullscreenReturn.pending = c.returnPending;
+        EXPECT_EQ(PresentFrame(false).outcome, PresentOutcome::Shown);
+        EXPECT_EQ(ScriptedReturn::calls, c.calls);
+        EXPECT_EQ(ScriptedPresent::calls.size(), 1u);
+        // Realised once: the next frame only asks.
+        ScriptedReturn::calls.clear();
+        FullscreenReturn.pending = false;
+        if (c.calls == resized) {
+            PresentFrame(false);
+            EXPECT_EQ(ScriptedReturn::calls, std::vector<std::string>{"GetFullscreenState"});
+            EXPECT_EQ(ScriptedReturn::resizes.back().flags, UINT(DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH));
+        }
+    }
+}
+
+TEST_F(SwapChainTest, ARefusedReturnLeavesBuffersMadeForTheWindowedChain)
+{
+    ScriptFullscreenReturn();
+    PresentSwapChain = ScriptedPresent::Present;
+    // Full screen taken away: the frame before the activation realises the windowed state.
+    FullscreenReturn.buffersFullscreen = true;
+    ScriptedReturn::fullscreen = FALSE;
+    PresentFrame(false);
+    EXPECT_EQ(ScriptedReturn::Count("ResizeBuffers"), 1u);
+    // The activation's return is refused: the chain stays windowed, and so do its buffers; the
+    // frames present without another ResizeBuffers.
+    ScriptedReturn::setStateAnswers = {DXGI_ERROR_NOT_CURRENTLY_AVAILABLE};
+    RequestFullscreenReturn();
+    EXPECT_TRUE(TryFullscreenReturn());
+    EXPECT_FALSE(FullscreenReturnPending());
+    ScriptedReturn::calls.clear();
+    PresentFrame(false);
+    EXPECT_EQ(ScriptedReturn::calls, std::vector<std::string>{"GetFullscreenState"});
+    // The next return goes through and makes the buffers for full screen, once.
+    RequestFullscreenReturn();
+    EXPECT_TRUE(TryFullscreenReturn());
+    EXPECT_TRUE(EndsWith(ScriptedReturn::calls, BuffersRemade));
+    EXPECT_TRUE(FullscreenReturn.buffersFullscreen);
+    ScriptedReturn::calls.clear();
+    PresentFrame(false);
+    EXPECT_EQ(ScriptedReturn::calls, std::vector<std::string>{"GetFullscreenState"});
+}
+
+TEST_F(SwapChainTest, TheDeviceStageMakesTheChainWindowedThenEntersFullScreenByTheReturnsPath)
+{
+    ScriptFullscreenReturn();
+    // Through the rules layer, so that the chain is the same on every implementation (Wine's own
+    // has no waitable object of its own).
+    SetEnvironmentVariableW(WindowsRulesVariable, L"1");
+    StartDevice(WS_POPUP, 128, 128, true);
+    SetEnvironmentVariableW(WindowsRulesVariable, nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    // The return's calls, in the order of any later return, at the end of the stage.
+    EXPECT_EQ(ScriptedReturn::calls, WholeReturn);
+    EXPECT_TRUE(FullscreenReturn.buffersFullscreen);
+    EXPECT_FALSE(FullscreenReturnPending());
+    // The real chain was made windowed: the scripted calls did not touch it.
+    EXPECT_FALSE(FullscreenState());
+    // Its ResizeBuffers was given the flags the chain was made with.
+    ASSERT_EQ(ScriptedReturn::resizes.size(), 1u);
+    // ALLOW_MODE_SWITCH (2), FRAME_LATENCY_WAITABLE_OBJECT (0x40), ALLOW_TEARING (0x800).
+    EXPECT_EQ(ScriptedReturn::resizes[0].flags, 0x842u);
 }
 
 }  // namespace
