@@ -24,6 +24,7 @@ LEVELS = [
     ["base", "textlib"],
     ["gfx", "input", "timing"],
     ["game", "hud"],
+    ["recording"],
     ["app"],
 ]
 LEVEL_OF = {folder: level for level, folders in enumerate(LEVELS) for folder in folders}
