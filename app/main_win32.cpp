@@ -26,6 +26,8 @@
 #include "input/control_states.h"
 #include "input/mouse_keyboard_input.h"
 #include "input/raw_input_win32.h"
+#include "recording/run_recording.h"
+#include "recording/run_recording_win32.h"
 #include "timing/frame_log.h"
 #include "timing/frame_log_win32.h"
 #include "timing/frame_pacing_win32.h"
@@ -33,6 +35,7 @@
 #include "timing/loop_wait.h"
 #include "timing/run_length_win32.h"
 #include "timing/startup_breakdown_win32.h"
+#include "vantorel_version.h"
 
 #include <windows.h>
 
@@ -107,6 +110,8 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
     MarkFramePaced(pacedTicks);
     MarkFrameWorkStart();
     TickFrameClock();
+    // A replay puts the recorded inputs and dt in place here; a recording notes them.
+    BeginRecordedFrame();
     const double dt = FrameClock.FrameTime;
     LastFrameTime = dt;
 
@@ -154,6 +159,7 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t pacedTicks)
     ResetMouseAxes();
     AdvanceMouseKeyboardStates();
     AdvanceControllerStates();
+    EndRecordedFrameOnWindows();
     return {presented.outcome, presentEnd};
 }
 
@@ -172,6 +178,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     }
     // A malformed option of ours ends the program before its window opens.
     if (!ApplyCommandLine()) return 0;
+    // Before the keys are bound and the controllers probed: a replay brings its own settings, and
+    // a recording starts with the probe's reads. A recording that cannot be played ends the program.
+    if (!ApplyRecordingOptions({VANTOREL_VERSION_MAJOR, VANTOREL_VERSION_MINOR, VANTOREL_VERSION_PATCH})) return 0;
     MarkStartupStep(StartupStep::Settings);
     // From the device stage on there may be a full-screen swap chain; no box may hide behind it.
     PrepareScreenForBox = LeaveFullscreenState;
@@ -205,6 +214,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     bool occluded = false;  // the last Present found nothing of the window to be seen
     const int64_t ticksPerSecond = HighResolutionCounterFrequency();
     LoopWait wait;  // the loop's wait since the last frame
+    StartRecordedRun();
     // A timed run counts from here, whether or not a frame is ever drawn.
     StartRunClock();
     while (running) {
@@ -236,5 +246,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     // After the graphics are gone: the swap chain has left full screen before the summary, or a
     // box about the log, can show.
     FinishFrameLog();
+    FinishRecordedRun();
     return quitCode;
 }

@@ -66,7 +66,8 @@ void SaveLiveEntries()
 
 void Note(const RecordedEvent& event)
 {
-    if (!Rec.active) return;
+    // Nothing after a replay's end is recorded (BeginRecordedFrame says why).
+    if (!Rec.active || (Play.active && Play.frame >= Play.run.frames.size())) return;
     AppendRecordedEvent(Rec.pending, event);
     ++Rec.pendingCount;
 }
@@ -360,7 +361,9 @@ bool ReplayFinished()
 void BeginRecordedFrame()
 {
     if (Play.active) BeginReplayedFrame();
-    if (!Rec.active) return;
+    // A replay recorded in turn ends with the replay: the frames that hold its last picture are
+    // not the recorded run's, and its recording is then the same file again.
+    if (!Rec.active || (Play.active && !Play.frameBegun)) return;
     // The inputs consumed so far are this frame's; what comes later belongs to the next.
     std::swap(Rec.frameEvents, Rec.pending);
     Rec.frameEventCount = Rec.pendingCount;

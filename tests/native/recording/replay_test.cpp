@@ -11,6 +11,7 @@
 #include "input/controls.h"
 #include "input/mouse_keyboard_input.h"
 #include "input/raw_input_records.h"
+#include "recording/play_digest.h"
 #include "recording/recording_file.h"
 #include "recording/recording_writer.h"
 #include "recording/run_recording.h"
@@ -177,6 +178,12 @@ protected:
         Key(0x44, true);
         Mouse(500, 500);
         while (!ReplayFinished()) PlayFrame(0.5);
+        // Past its end the replay holds: play stands still and nothing more is recorded.
+        const PlayDigest last = DigestPlayState();
+        for (int frame = 0; frame < 3; ++frame) PlayFrame(0.5);
+        EXPECT_EQ(FrameClock.FrameTime, 0.0);
+        EXPECT_EQ(DigestPlayState().parts[static_cast<int>(DigestPart::Player)],
+                  last.parts[static_cast<int>(DigestPart::Player)]);
         if (!recordTo.empty()) EXPECT_TRUE(StopRunRecording());
         return ReplayResult();
     }

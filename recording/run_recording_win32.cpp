@@ -1,0 +1,321 @@
+// The recorded and the replayed run on Windows (see run_recording_win32.h).
+#include "recording/run_recording_win32.h"
+
+#include "base/debug_console.h"
+#include "base/error_report.h"
+#include "base/error_report_win32.h"
+#include "base/error_text.h"
+#include "base/high_resolution_counter_win32.h"
+#include "base/main_window_handle_win32.h"
+#include "base/settings.h"
+#include "recording/recording_file.h"
+#include "recording/recording_writer.h"
+#include "recording/run_recording.h"
+#include "timing/command_line.h"
+#include "timing/file_failure.h"
+#include "timing/frame_statistics.h"
+#include "timing/run_length_win32.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::wstring RecordPath;
+bool Timedemo = false;
+bool ReplayEndReached = false;
+WNDPROC PlayWindowProc = nullptr;  // the window's own procedure
+bool WindowMinimised = false;
+
+// The timedemo's frames: the time between the ends of two played frames.
+FrameSummaryAccumulator TimedemoFrames;
+int64_t LastFrameEnd = 0;
+uint64_t FramesSeen = 0;
+
+std::string ToUtf8(const std::wstring& text)
+{
+    if (text.empty()) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    if (length <= 0) return {};
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+void WriteTo(DWORD which, const std::string& bytes)
+{
+    const HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// A replay's findings are its output, not problems: the console with Debug on, otherwise standard
+// output (where a script running the program reads them; with Debug on the two are often one
+// terminal, and the lines would show twice).
+void ReportFinding(const std::string& text)
+{
+    if (Settings.Debug)
+        ConsoleWrite(std::wstring(text.begin(), text.end()).c_str());
+    else
+        WriteTo(STD_OUTPUT_HANDLE, text);
+}
+
+// As the frame log reports its problems: a timed run on standard error (and the console with
+// Debug), never in a box that waits for a click; otherwise the console with Debug, else a box.
+void ReportProblem(const std::wstring& text)
+{
+    if (RunIsTimed()) WriteTo(STD_ERROR_HANDLE, ToUtf8(text) + "\n");
+    if (Settings.Debug) {
+        ConsoleWrite((text + L"\n").c_str());
+    } else if (!RunIsTimed()) {
+        FatalMessageBox(text.c_str());
+    }
+}
+
+std::wstring DescribeSystemError(const wchar_t* what, const std::wstring& path, DWORD error)
+{
+    const ResultCode code = ResultFromWin32(error);
+    wchar_t hex[16];
+    std::swprintf(hex, 16, L"0x%X", static_cast<unsigned>(code));
+    return std::wstring(what) + L" \"" + path + L"\".\nError code: " + DescribeResultCode(code, LookUpSystemMessage) +
+           L" (" + hex + L")";
+}
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// Reads and checks the whole recording; false with the report's text otherwise.
+bool LoadRecording(const std::wstring& path, RecordedRun& run, std::wstring& problem)
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        problem = DescribeSystemError(L"Unable to read the recording", path, GetLastError());
+        return false;
+    }
+    LARGE_INTEGER size{};
+    std::vector<uint8_t> bytes;
+    bool read = GetFileSizeEx(file, &size) != FALSE;
+    DWORD error = read ? ERROR_SUCCESS : GetLastError();
+    if (read && static_cast<uint64_t>(size.QuadPart) > MaxRecordingFileSize) {
+        CloseHandle(file);
+        problem = L"The recording \"" + path + L"\" cannot be played: the file is larger than any recording, at byte " +
+                  std::to_wstring(MaxRecordingFileSize) + L".";
+        return false;
+    }
+    if (read) {
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        std::size_t done = 0;
+        while (read && done < bytes.size()) {
+            const DWORD chunk = static_cast<DWORD>(bytes.size() - done < (1u << 30) ? bytes.size() - done : (1u << 30));
+            DWORD got = 0;
+            read = ReadFile(file, bytes.data() + done, chunk, &got, nullptr) != FALSE;
+            if (!read) error = GetLastError();
+            if (read && got == 0) break;  // the file shrank meanwhile: the reader finds it cut short
+            done += got;
+        }
+        bytes.resize(done);
+    }
+    CloseHandle(file);
+    if (!read) {
+        problem = DescribeSystemError(L"Unable to read the recording", path, error);
+        return false;
+    }
+    RecordingReadError readError;
+    if (!ReadRecording(bytes.data(), bytes.size(), run, readError)) {
+        problem = L"The recording \"" + path + L"\" cannot be played: " + Widen(readError.reason) + L", at byte " +
+                  std::to_wstring(readError.offset) + L".";
+        return false;
+    }
+    return true;
+}
+
+// Opens path for writing as a C stream, replacing any earlier file; nullptr with the system's
+// error in error otherwise.
+std::FILE* CreateStream(const std::wstring& path, DWORD& error)
+{
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+    if (descriptor == -1) {
+        error = ERROR_TOO_MANY_OPEN_FILES;
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        error = ERROR_TOO_MANY_OPEN_FILES;
+        _close(descriptor);
+    }
+    return stream;
+}
+
+void StartRecordingFile(const std::wstring& path, ProgramVersion version)
+{
+    RecordingHeader header;
+    header.programMajor = version.major;
+    header.programMinor = version.minor;
+    header.programPatch = version.patch;
+    header.settings = SettingsToRecord(Settings);
+    DWORD error = ERROR_SUCCESS;
+    std::FILE* file = CreateStream(path, error);
+    if (file == nullptr || !StartRunRecording(file, header)) {
+        if (file != nullptr) error = ERROR_WRITE_FAULT;  // StartRunRecording closed it
+        ReportProblem(DescribeSystemError(L"Unable to create the recording", path, error) +
+                      L"\nThe program runs without recording.");
+        return;
+    }
+    RecordPath = path;
+}
+
+// Focus, activation and minimising reach the window procedure as sent messages, never through the
+// loop's queue: they are recorded here, and in a replay kept from play, which takes them from the
+// recording instead (ApplyWindowEvent).
+bool ChangesPlay(UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_ACTIVATE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        return true;
+    case WM_SIZE:
+        // Minimised, and restored from it: the frames between are not drawn.
+        return wParam == SIZE_MINIMIZED || (wParam == SIZE_RESTORED && WindowMinimised);
+    default:
+        return false;
+    }
+}
+
+LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (ChangesPlay(message, wParam)) {
+        if (message == WM_SIZE) WindowMinimised = wParam == SIZE_MINIMIZED;
+        // In a replay the live window's focus must not let go of keys the recording holds down.
+        if (RunIsReplayed() && message != WM_SIZE) return DefWindowProcW(window, message, wParam, lParam);
+        if (!RunIsReplayed()) RecordWindowEvent(message, static_cast<uint32_t>(wParam));
+    }
+    return CallWindowProcW(PlayWindowProc, window, message, wParam, lParam);
+}
+
+// A recorded focus or activation change goes to the window's own procedure, as it did live. Size
+// changes only mark where the recorded run was minimised: the replay's window stays as it is.
+void ApplyWindowEvent(uint32_t message, uint32_t wParam)
+{
+    if (PlayWindowProc == nullptr || message == WM_SIZE) return;
+    if (message != WM_ACTIVATE && message != WM_SETFOCUS && message != WM_KILLFOCUS) return;
+    CallWindowProcW(PlayWindowProc, MainWindow, message, wParam, 0);
+}
+
+std::string DescribeTimedemo(const FrameSummary& s)
+{
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "Timedemo: %llu frames in %.3f s, %.1f FPS mean, 1%% low %.1f FPS, 99th percentile frame time "
+                  "%.3f ms\n",
+                  static_cast<unsigned long long>(s.frames), s.seconds, s.meanFramesPerSecond,
+                  s.onePercentLowFramesPerSecond, s.frameTimeP99);
+    return text;
+}
+
+}  // namespace
+
+bool ApplyRecordingOptions(ProgramVersion version)
+{
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr) return true;
+    std::vector<std::wstring_view> views;
+    for (int i = 1; i < count; ++i) views.emplace_back(arguments[i]);
+    const CommandLineOptions options = ParseCommandLine(views);
+    LocalFree(arguments);
+    // A malformed option was reported with the others already (ApplyCommandLine).
+    if (!options.error.empty()) return false;
+
+    if (!options.replayPath.empty()) {
+        RecordedRun run;
+        std::wstring problem;
+        if (!LoadRecording(options.replayPath, run, problem)) {
+            ReportProblem(problem);
+            return false;
+        }
+        StartRunReplay(std::move(run));
+        Timedemo = options.timedemo;
+        if (Timedemo) {
+            // As fast as the machine goes: nothing waits for the display, the GPU or a cap.
+            Settings.VSync = false;
+            Settings.LowLatency = false;
+            Settings.MaxFrameRate = 0;
+        }
+    }
+    // After the replay's settings, so that a replay recorded in turn carries them on.
+    if (!options.recordPath.empty()) StartRecordingFile(options.recordPath, version);
+    return true;
+}
+
+void StartRecordedRun()
+{
+    if (!RunIsRecorded() && !RunIsReplayed()) return;
+    WindowMinimised = IsIconic(MainWindow) != FALSE;
+    PlayWindowProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(MainWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingWindowProc)));
+    ApplyRecordedWindowEvent = ApplyWindowEvent;
+    LastFrameEnd = ReadHighResolutionCounter();
+}
+
+void EndRecordedFrameOnWindows()
+{
+    if (!RunIsRecorded() && !RunIsReplayed()) return;
+    const bool firstDifference = EndRecordedFrame();
+    if (!RunIsReplayed()) return;
+    const ReplayOutcome& outcome = ReplayResult();
+    if (firstDifference) ReportFinding(DescribeFirstDifference(outcome) + "\n");
+    if (Timedemo && outcome.framesPlayed != FramesSeen) {
+        FramesSeen = outcome.framesPlayed;
+        const int64_t now = ReadHighResolutionCounter();
+        TimedemoFrames.AddFrame(static_cast<double>(now - LastFrameEnd) * 1000.0 /
+                                    static_cast<double>(HighResolutionCounterFrequency()),
+                                -1);
+        LastFrameEnd = now;
+    }
+    // A timed replay holds its last picture until the run's time is up, so that it can be looked
+    // at (and captured); otherwise the replay ends with its last frame.
+    if (!ReplayFinished() || ReplayEndReached) return;
+    ReplayEndReached = true;
+    if (Timedemo || !RunIsTimed()) {
+        PostQuitMessage(0);
+    } else {
+        ReportFinding("Replay: the last recorded frame was played; the picture holds until the run's time is up.\n");
+    }
+}
+
+void FinishRecordedRun()
+{
+    if (RunIsRecorded()) {
+        if (!StopRunRecording()) {
+            ReportProblem(DescribeFileFailure(L"the recording", RecordPath, RecordingWriteFailure()) +
+                          L"\nThe recording lacks frames from there on; the run itself went on.");
+        } else if (Settings.Debug) {
+            ConsoleWrite((L"Recording: " + std::to_wstring(RecordedFrameCount()) + L" frames written to \"" +
+                          RecordPath + L"\".\n")
+                             .c_str());
+        }
+    }
+    if (RunIsReplayed()) {
+        std::string text = DescribeReplayOutcome(ReplayResult());
+        if (Timedemo) text += DescribeTimedemo(TimedemoFrames.Summarize());
+        ReportFinding(text);
+    }
+}
