@@ -390,9 +390,10 @@ void AppendEndRecord(std::vector<uint8_t>& out, uint64_t frameCount, uint64_t fr
     Put32(out, Crc32(out.data() + start, out.size() - start));
 }
 
-bool ReadRecording(const uint8_t* bytes, size_t size, RecordedRun& run, RecordingReadError& error)
+namespace {
+
+bool ReadWholeRecording(const uint8_t* bytes, size_t size, RecordedRun& run, RecordingReadError& error)
 {
-    run = RecordedRun{};
     if (bytes == nullptr) size = 0;
     if (size > MaxRecordingFileSize) return Fail(error, 0, "the file is larger than any recording");
     if (!ReadHeader(bytes, size, run.header, error)) return false;
@@ -427,4 +428,15 @@ bool ReadRecording(const uint8_t* bytes, size_t size, RecordedRun& run, Recordin
         if (crcAt + 4 != size) return Fail(error, crcAt + 4, "the file goes on after its end record");
         return true;
     }
+}
+
+}  // namespace
+
+bool ReadRecording(const uint8_t* bytes, size_t size, RecordedRun& run, RecordingReadError& error)
+{
+    run = RecordedRun{};
+    if (ReadWholeRecording(bytes, size, run, error)) return true;
+    // Nothing of a refused file is handed on, not even the frames before the fault.
+    run = RecordedRun{};
+    return false;
 }

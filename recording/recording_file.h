@@ -125,5 +125,6 @@ struct RecordingReadError {
 
 // Reads a whole recording. False with error set for a file that is not one this program wrote in
 // full: wrong magic word, another format version, a damaged header or record, a file cut short,
-// bytes after the end record, a frame count that does not add up, a value no run produces.
+// bytes after the end record, a frame count that does not add up, a value no run produces. A
+// refused file leaves run empty.
 bool ReadRecording(const uint8_t* bytes, size_t size, RecordedRun& run, RecordingReadError& error);
