@@ -35,7 +35,6 @@
 #include "timing/loop_wait.h"
 #include "timing/run_length_win32.h"
 #include "timing/startup_breakdown_win32.h"
-#include "vantorel_version.h"
 
 #include <windows.h>
 
@@ -180,7 +179,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     if (!ApplyCommandLine()) return 0;
     // Before the keys are bound and the controllers probed: a replay brings its own settings, and
     // a recording starts with the probe's reads. A recording that cannot be played ends the program.
-    if (!ApplyRecordingOptions({VANTOREL_VERSION_MAJOR, VANTOREL_VERSION_MINOR, VANTOREL_VERSION_PATCH})) return 0;
+    if (!ApplyRecordingOptions()) return 0;
     MarkStartupStep(StartupStep::Settings);
     // From the device stage on there may be a full-screen swap chain; no box may hide behind it.
     PrepareScreenForBox = LeaveFullscreenState;

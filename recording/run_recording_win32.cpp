@@ -15,6 +15,7 @@
 #include "timing/file_failure.h"
 #include "timing/frame_statistics.h"
 #include "timing/run_length_win32.h"
+#include "vantorel_version.h"
 
 #include <windows.h>
 
@@ -163,12 +164,12 @@ std::FILE* CreateStream(const std::wstring& path, DWORD& error)
     return stream;
 }
 
-void StartRecordingFile(const std::wstring& path, ProgramVersion version)
+void StartRecordingFile(const std::wstring& path)
 {
     RecordingHeader header;
-    header.programMajor = version.major;
-    header.programMinor = version.minor;
-    header.programPatch = version.patch;
+    header.programMajor = VANTOREL_VERSION_MAJOR;
+    header.programMinor = VANTOREL_VERSION_MINOR;
+    header.programPatch = VANTOREL_VERSION_PATCH;
     header.settings = SettingsToRecord(Settings);
     DWORD error = ERROR_SUCCESS;
     std::FILE* file = CreateStream(path, error);
@@ -232,7 +233,7 @@ std::string DescribeTimedemo(const FrameSummary& s)
 
 }  // namespace
 
-bool ApplyRecordingOptions(ProgramVersion version)
+bool ApplyRecordingOptions()
 {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -261,7 +262,7 @@ bool ApplyRecordingOptions(ProgramVersion version)
         }
     }
     // After the replay's settings, so that a replay recorded in turn carries them on.
-    if (!options.recordPath.empty()) StartRecordingFile(options.recordPath, version);
+    if (!options.recordPath.empty()) StartRecordingFile(options.recordPath);
     return true;
 }
 

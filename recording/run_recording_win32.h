@@ -3,15 +3,6 @@
 // is portable (run_recording.h).
 #pragma once
 
-#include <cstdint>
-
-// The program's version, written into a recording's header.
-struct ProgramVersion {
-    uint16_t major = 0;
-    uint16_t minor = 0;
-    uint16_t patch = 0;
-};
-
 // Reads the command line's --record, --replay and --timedemo and starts them, after the settings
 // were loaded and before the controllers are probed and the keys bound. A replay's file is read
 // whole and checked first: one that cannot be played is reported (a box, or standard error in a
@@ -19,7 +10,7 @@ struct ProgramVersion {
 // Its settings that shape play replace those of config.ini; a timedemo also turns off VSync, the
 // frame gate and the frame-rate cap. A recording file that cannot be created is reported as the
 // frame log's is, and the run goes on unrecorded.
-bool ApplyRecordingOptions(ProgramVersion version);
+bool ApplyRecordingOptions();
 
 // Just before the loop: the window's events that change play are recorded, or in a replay
 // ignored and played from the recording instead.
