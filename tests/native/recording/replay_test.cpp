@@ -303,18 +303,66 @@ TEST_F(ReplayTest, TheRecordingTakesTheSettingsThatShapePlay)
     EXPECT_EQ(Settings.kForward, 0x26);
 }
 
-TEST_F(ReplayTest, AFileThatCannotBeWrittenIsReported)
+}  // namespace
+
+namespace {
+
+// More than the ring holds, in pieces of odd sizes, while the writer thread writes: the file holds
+// every byte in order (a piece that finds the ring full waits rather than goes missing).
+TEST(RecordingWriter, KeepsEveryByteInOrderPastTheRingsSize)
+{
+    const std::string path = ::testing::TempDir() + "vantorel_recording_writer_test.bin";
+    const uint8_t header[3] = {1, 2, 3};
+    ASSERT_TRUE(StartRecordingWriter(std::fopen(path.c_str(), "wb"), header, sizeof header));
+    EXPECT_TRUE(RecordingWriterRunning());
+    std::vector<uint8_t> piece(RecordingRingCapacity / 3 + 12345);
+    uint64_t written = 0;
+    for (int round = 0; round < 7; ++round) {
+        for (uint8_t& byte : piece) byte = static_cast<uint8_t>(written++ % 251);
+        QueueRecordingBytes(piece.data(), piece.size());
+    }
+    const uint8_t tail[2] = {9, 9};
+    ASSERT_TRUE(StopRecordingWriter(tail, sizeof tail));
+    EXPECT_FALSE(RecordingWriterRunning());
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::remove(path.c_str());
+    ASSERT_EQ(bytes.size(), sizeof header + written + sizeof tail);
+    EXPECT_EQ(bytes[0], 1);
+    for (uint64_t i = 0; i < written; ++i) {
+        if (bytes[sizeof header + i] != static_cast<uint8_t>(i % 251)) {
+            FAIL() << "byte " << i << " of the queued ones differs";
+        }
+    }
+    EXPECT_EQ(bytes.back(), 9);
+}
+
+TEST(RecordingWriter, ADiskThatFillsUpIsReportedAndNothingWaitsForIt)
 {
 #if defined(__linux__)
+    // An empty header passes; the first rows' write then fails, as on a disk that fills up.
     std::FILE* full = std::fopen("/dev/full", "wb");
     if (full == nullptr) GTEST_SKIP() << "no /dev/full";
-    RecordingHeader header;
-    // The header's write is flushed at once: a full disk is found at start-up.
-    EXPECT_FALSE(StartRunRecording(full, header));
-    EXPECT_FALSE(RunIsRecorded());
+    ASSERT_TRUE(StartRecordingWriter(full, nullptr, 0));
+    // Twice the ring: had the failed writer stopped taking bytes, this would wait for ever.
+    std::vector<uint8_t> piece(RecordingRingCapacity / 2, 7);
+    for (int round = 0; round < 4; ++round) QueueRecordingBytes(piece.data(), piece.size());
+    EXPECT_FALSE(StopRecordingWriter(nullptr, 0));
+    const FileFailure failure = RecordingWriteFailure();
+    EXPECT_TRUE(failure.step == FileStep::Write || failure.step == FileStep::Flush);
+    EXPECT_NE(failure.error, 0);
 #else
     GTEST_SKIP() << "needs /dev/full";
 #endif
+
+    // A header that cannot be written is found at the start.
+    std::FILE* again = std::fopen("/dev/full", "wb");
+    if (again == nullptr) return;
+    const uint8_t header[3] = {1, 2, 3};
+    EXPECT_FALSE(StartRecordingWriter(again, header, sizeof header));
+    EXPECT_FALSE(RecordingWriterRunning());
 }
 
 }  // namespace
