@@ -70,9 +70,13 @@ class RecordingTest(VantorelTestCase):
         window = self.find_main_window()
         wait_for_first_frame(self, window)
         time.sleep(1.0)
+        # The middle button turns the view home (towards the turning box) while it is held.
+        self.button_down(2)
+        time.sleep(0.3)
+        self.button_up(2)
         # Turning: relative motion in several steps apart in time.
         for step in range(4):
-            self.move_pointer_by(-12, 3)
+            self.move_pointer_by(-12, 0)
             time.sleep(0.1)
         # Walking forward, then sprinting back with Shift held, then strafing.
         self.key_down("w")
@@ -89,18 +93,15 @@ class RecordingTest(VantorelTestCase):
         self.key_up("a")
         # Tapped keys: jump and action, pressed and let go at once.
         self.key("space", "e")
-        # Every button: a right-button drag zooms, the middle one turns home, the left one is shown.
+        # A right-button drag zooms out, the left button is only shown, the wheel zooms in and out.
         self.button_down(3)
         for step in range(3):
             self.move_pointer_by(0, 10)
             time.sleep(0.1)
         self.button_up(3)
         self.click(1)
-        self.button_down(2)
-        time.sleep(0.3)
-        self.button_up(2)
-        self.scroll(2)
-        self.scroll(-1)
+        self.scroll(1)
+        self.scroll(-2)
         # Held across a minimise and a restore: the focus goes and comes back meanwhile.
         self.key_down("d")
         time.sleep(0.2)
