@@ -17,7 +17,7 @@ constexpr size_t WindowEventSize = 8;
 
 // Frame payload around its events: index, dt, event count; then the digest.
 constexpr size_t FramePayloadHead = 4 + 8 + 4;
-constexpr size_t FramePayloadTail = 8 * DigestPartCount;
+constexpr size_t FramePayloadTail = size_t{8} * DigestPartCount;
 
 // A dt beyond this is no frame of a run (a day); NaN, infinities and negative steps never come
 // from the frame clock.

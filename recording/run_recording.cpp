@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t DeviceNotConnected = 1167;  // ERROR_DEVICE_NOT_CONNECTED
 // Room kept for a frame's inputs and its record, so that ordinary frames never allocate.
-constexpr size_t ReservedFrameBytes = 64 * 1024;
+constexpr size_t ReservedFrameBytes = size_t{64} * 1024;
 
 // The live entries the taps stand in for.
 struct LiveEntries {

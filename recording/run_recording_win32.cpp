@@ -204,8 +204,13 @@ LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wParam, L
 {
     if (ChangesPlay(message, wParam)) {
         if (message == WM_SIZE) WindowMinimised = wParam == SIZE_MINIMIZED;
-        // In a replay the live window's focus must not let go of keys the recording holds down.
-        if (RunIsReplayed() && message != WM_SIZE) return DefWindowProcW(window, message, wParam, lParam);
+        // In a replay the live window's focus must not let go of keys the recording holds down. An
+        // activation still reaches the window's own procedure, which puts full screen back after
+        // it: its only effect on play is to forget an absolute pointer's last position, which
+        // only a tablet's or a remote session's recording would notice.
+        const bool activated = message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE;
+        if (RunIsReplayed() && message != WM_SIZE && !activated)
+            return DefWindowProcW(window, message, wParam, lParam);
         if (!RunIsReplayed()) RecordWindowEvent(message, static_cast<uint32_t>(wParam));
     }
     return CallWindowProcW(PlayWindowProc, window, message, wParam, lParam);

@@ -238,6 +238,17 @@ class BadRecordingTest(VantorelTestCase):
         program.close_message_box()
         self.assertEqual(program.wait_for_exit(), 0)
 
+    def test_a_recording_that_cannot_be_created_in_a_timed_run_goes_to_standard_error_and_the_run_goes_on(self):
+        program = self.start_program(config=BORDERLESS_800_600,
+                                     args=["--record", r"no-such-folder\run.vrec", "--seconds", "2"],
+                                     message_boxes=True)
+        self.assertEqual(program.wait_for_exit(scaled(60)), 0)
+        text = program.stderr_text.replace("\r", "")
+        self.assertIn('Unable to create the recording "no-such-folder\\run.vrec".\nError code: ', text)
+        self.assertIn("(0x80070003)\nThe program runs without recording.", text)  # the path was not found
+        self.assertEqual(program.message_boxes, [])
+        self.assertFalse((program.folder / "no-such-folder").exists())
+
     def test_a_missing_recording_names_the_file_and_the_system_error(self):
         program = self.start_program(config=BORDERLESS_800_600, args=["--replay", "missing.vrec", "--seconds", "5"])
         self.assertEqual(program.wait_for_exit(scaled(60)), 0)
