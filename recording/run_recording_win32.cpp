@@ -8,6 +8,7 @@
 #include "base/high_resolution_counter_win32.h"
 #include "base/main_window_handle_win32.h"
 #include "base/settings.h"
+#include "input/mouse_keyboard_input.h"
 #include "recording/recording_file.h"
 #include "recording/recording_writer.h"
 #include "recording/run_recording.h"
@@ -216,13 +217,20 @@ LRESULT CALLBACK RecordingWindowProc(HWND window, UINT message, WPARAM wParam, L
     return CallWindowProcW(PlayWindowProc, window, message, wParam, lParam);
 }
 
-// A recorded focus or activation change goes to the window's own procedure, as it did live. Size
-// changes only mark where the recorded run was minimised: the replay's window stays as it is.
+// A recorded focus change or deactivation goes to the window's own procedure, as it did live
+// (the system's default handling of those does nothing more). A recorded activation does not:
+// the default handling would give the replay's window the focus, and the window's own procedure
+// would put full screen back, though the replay's window never left it. Of an activation, play
+// only sees the pointer's last absolute position forgotten, and that is done here. Size changes
+// only mark where the recorded run was minimised: the replay's window stays as it is.
 void ApplyWindowEvent(uint32_t message, uint32_t wParam)
 {
-    if (PlayWindowProc == nullptr || message == WM_SIZE) return;
-    if (message != WM_ACTIVATE && message != WM_SETFOCUS && message != WM_KILLFOCUS) return;
-    CallWindowProcW(PlayWindowProc, MainWindow, message, wParam, 0);
+    if (PlayWindowProc == nullptr) return;
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+        ForgetAbsoluteMousePosition();
+    } else if (message == WM_ACTIVATE || message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+        CallWindowProcW(PlayWindowProc, MainWindow, message, wParam, 0);
+    }
 }
 
 std::string DescribeTimedemo(const FrameSummary& s)
