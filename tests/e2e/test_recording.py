@@ -27,11 +27,35 @@ CONFIG = {"display": dict(BORDERLESS_800_600["display"]), "game": {"Debug": 1}}
 # The overlay's figures in the bottom-right corner (test_overlay.py), with a margin.
 OVERLAY_AREA = (WIDTH - 272, HEIGHT - 236, 272, 236)
 # The spinning box above the origin, wherever this run leaves the camera: found by comparing a
-# recorded run's two last captures (it is the only thing that moves once input has stopped).
+# recorded run's two last captures (it is the only thing that moves once input has stopped), with
+# this margin around the pixels that changed.
+SPIN_MARGIN = 12
 SUMMARY = re.compile(r"Replay: (\d+) of (\d+) frames played; (.*)")
 HOLDING = "Replay: the last recorded frame was played; the picture holds until the run's time is up."
 # Long enough for a replay on a busy machine; the test ends each replay with Escape once it holds.
 REPLAY_SECONDS = "600"
+
+
+# What each input of a frame record holds after its type byte (docs/recording-format.md).
+INPUT_SIZES = {1: 40, 2: 16, 3: 0, 4: 28, 5: 4, 6: 8}
+WM_SIZE, WM_SETFOCUS, WM_KILLFOCUS, WM_ACTIVATE = 0x0005, 0x0007, 0x0008, 0x0006
+SIZE_MINIMIZED, SIZE_RESTORED = 1, 0
+
+
+def recorded_inputs(data: bytes) -> list:
+    """(frame, type, body bytes) of every input of a recording, read by the format's table."""
+    inputs, at = [], 72
+    while True:
+        tag, size = struct.unpack_from("<II", data, at)
+        if tag != 0x454D5246:
+            return inputs
+        frame_number, _, count = struct.unpack_from("<IdI", data, at + 8)
+        offset = at + 8 + 16
+        for _ in range(count):
+            kind = data[offset]
+            inputs.append((frame_number, kind, data[offset + 1:offset + 1 + INPUT_SIZES[kind]]))
+            offset += 1 + INPUT_SIZES[kind]
+        at += 8 + size + 4
 
 
 def inside(area, x, y):
@@ -144,6 +168,27 @@ class RecordingTest(VantorelTestCase):
         recording, before_last, last = self.record_run()
         size = recording.stat().st_size
 
+        # The recording holds what XTest did: keys down and up, the wheel, the three buttons, the
+        # focus going and coming back and the minimised stretch.
+        inputs = recorded_inputs(recording.read_bytes())
+        keys = {(struct.unpack_from("<H", body, 6)[0], struct.unpack_from("<I", body, 8)[0])
+                for _, kind, body in inputs if kind == 2}
+        for key in (0x57, 0x53, 0x41, 0x44, 0x10, 0x20, 0x45):  # W S A D Shift Space E
+            self.assertIn((key, 0x100), keys)
+            # D was let go while the window was minimised: its release is the focus's loss.
+            if key != 0x44:
+                self.assertIn((key, 0x101), keys)
+        button_flags = 0
+        for _, kind, body in inputs:
+            if kind == 1:
+                button_flags |= struct.unpack_from("<H", body, 2)[0]
+        self.assertEqual(button_flags & 0x43F, 0x43F, f"button flags seen: {button_flags:#x}")
+        events = [struct.unpack_from("<II", body) for _, kind, body in inputs if kind == 6]
+        self.assertIn((WM_SIZE, SIZE_MINIMIZED), events)
+        self.assertIn((WM_SIZE, SIZE_RESTORED), events)
+        self.assertIn(WM_KILLFOCUS, [message for message, _ in events])
+        self.assertIn(WM_SETFOCUS, [message for message, _ in events])
+
         first, summary, program = self.replay(recording, record_to="again.vrec")
         frames = int(summary.group(2))
         self.assertGreater(frames, 30)
@@ -162,14 +207,17 @@ class RecordingTest(VantorelTestCase):
 
         # The scene and the panels the two replays hold are the same, outside the overlay.
         differing = differing_pixels(first, second, [OVERLAY_AREA])
-        self.assertEqual(differing, [], f"{len(differing)} pixels differ between the two replays")
+        self.assertEqual(differing, [], f"{len(differing)} pixels differ between the two replays, the first at "
+                                        f"{differing[:5]}")
 
         # The recorded run's last picture: only the spinning box moves once input has stopped.
+        # The two captures show the box at two angles; at a third (the replay's) its outline may
+        # reach a few pixels beyond both, so the area left out has a margin.
         spinning = differing_pixels(before_last, last, [OVERLAY_AREA])
-        leave_out = [OVERLAY_AREA] + ([bounding_box(spinning)] if spinning else [])
+        leave_out = [OVERLAY_AREA] + ([bounding_box(spinning, margin=SPIN_MARGIN)] if spinning else [])
         differing = differing_pixels(last, first, leave_out)
-        self.assertEqual(differing, [], f"{len(differing)} pixels differ between the recorded run and its replay "
-                                        f"(left out: {leave_out})")
+        self.assertEqual(differing, [], f"{len(differing)} pixels differ between the recorded run and its replay, "
+                                        f"the first at {differing[:5]} (left out: {leave_out})")
 
         # The replay recorded in turn replays as well, as fast as it goes.
         timed = self.start_program(config=CONFIG, args=["--replay", "again.vrec", "--timedemo"],
