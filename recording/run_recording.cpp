@@ -8,6 +8,7 @@
 #include "recording/play_digest.h"
 #include "recording/recording_writer.h"
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -410,6 +411,17 @@ std::string DescribeReplayOutcome(const ReplayOutcome& o)
         text += std::to_string(o.differentFrames) + " frames differ from the recording.\n";
         text += DescribeFirstDifference(o) + "\n";
     }
+    return text;
+}
+
+std::string DescribeTimedemo(const FrameSummary& s)
+{
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "Timedemo: %llu frames in %.3f s, %.1f FPS mean, 1%% low %.1f FPS, 99th percentile frame time "
+                  "%.3f ms\n",
+                  static_cast<unsigned long long>(s.frames), s.seconds, s.meanFramesPerSecond,
+                  s.onePercentLowFramesPerSecond, s.frameTimeP99);
     return text;
 }
 

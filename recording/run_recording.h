@@ -15,6 +15,7 @@
 
 #include "base/settings.h"
 #include "recording/recording_file.h"
+#include "timing/frame_statistics.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +66,10 @@ std::string DescribeFirstDifference(const ReplayOutcome& outcome);
 // The replay's summary lines, each ending in "\n": frames played of recorded, and whether every
 // digest matched (with the first difference when one did not).
 std::string DescribeReplayOutcome(const ReplayOutcome& outcome);
+
+// The timedemo's line, ending in "\n", with the frame log summary's figures: "Timedemo: N frames in
+// X s, F FPS mean, 1% low L FPS, 99th percentile frame time P ms".
+std::string DescribeTimedemo(const FrameSummary& summary);
 
 // Ends recording and replay without writing anything and puts every tap back (tests).
 void ResetRunRecording();

@@ -233,17 +233,6 @@ void ApplyWindowEvent(uint32_t message, uint32_t wParam)
     }
 }
 
-std::string DescribeTimedemo(const FrameSummary& s)
-{
-    char text[300];
-    std::snprintf(text, sizeof text,
-                  "Timedemo: %llu frames in %.3f s, %.1f FPS mean, 1%% low %.1f FPS, 99th percentile frame time "
-                  "%.3f ms\n",
-                  static_cast<unsigned long long>(s.frames), s.seconds, s.meanFramesPerSecond,
-                  s.onePercentLowFramesPerSecond, s.frameTimeP99);
-    return text;
-}
-
 }  // namespace
 
 bool ApplyRecordingOptions()

@@ -307,6 +307,17 @@ TEST_F(ReplayTest, TheRecordingTakesTheSettingsThatShapePlay)
 
 namespace {
 
+// The timedemo's figures are the frame log summary's, from the same accumulator: 99 frames of
+// 10 ms and one of 50 ms.
+TEST(Timedemo, PrintsTheFrameLogSummarysFigures)
+{
+    FrameSummaryAccumulator frames;
+    for (int i = 0; i < 99; ++i) frames.AddFrame(10.0, -1);
+    frames.AddFrame(50.0, -1);
+    EXPECT_EQ(DescribeTimedemo(frames.Summarize()),
+              "Timedemo: 100 frames in 1.040 s, 96.2 FPS mean, 1% low 20.0 FPS, 99th percentile frame time 10.000 ms\n");
+}
+
 // More than the ring holds, in pieces of odd sizes, while the writer thread writes: the file holds
 // every byte in order (a piece that finds the ring full waits rather than goes missing).
 TEST(RecordingWriter, KeepsEveryByteInOrderPastTheRingsSize)
