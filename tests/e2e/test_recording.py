@@ -147,15 +147,26 @@ class RecordingTest(VantorelTestCase):
         self.assertIn("Recording: ", program.console_text)
         return program.folder / "run.vrec", before_last, last
 
-    def replay(self, recording, record_to=None):
-        """Replays recording (and records it in turn); returns the held last picture, the console's
-        summary match and the program."""
+    def replay(self, recording, record_to=None, live_input=False):
+        """Replays recording (and records it in turn); with live_input, keys, buttons, the wheel
+        and motion are given meanwhile, which the replay must ignore. Returns the held last
+        picture, the console's summary match and the program."""
         args = ["--replay", "run.vrec", "--seconds", REPLAY_SECONDS]
         if record_to:
             args += ["--record", record_to]
         self.move_pointer(WIDTH // 2, HEIGHT // 2)
         program = self.start_program(config=CONFIG, args=args, files={"run.vrec": recording.read_bytes()})
         window = self.find_main_window()
+        if live_input:
+            wait_for_first_frame(self, window)
+            self.move_pointer_into(window)
+            self.key_down("s")
+            self.move_pointer_by(30, -20)
+            self.click(3)
+            self.scroll(-2)
+            time.sleep(0.3)
+            self.key_up("s")
+            self.key("space")
         program.wait_for_console(HOLDING, timeout=scaled(300))
         _, held = self.still_window(window, f"replay-{self._runs}")
         self.assertEqual(self.quit_with_escape(window), 0)
@@ -201,7 +212,8 @@ class RecordingTest(VantorelTestCase):
         self.assertEqual(len(again), size)
         self.assertTrue(again == recording.read_bytes(), "the replay recorded in turn differs from the recording")
 
-        second, summary, program = self.replay(recording)
+        # Live input during the second replay changes nothing of it.
+        second, summary, program = self.replay(recording, live_input=True)
         self.assertEqual(summary.group(0), f"Replay: {frames} of {frames} frames played; every digest matched.",
                          program.console_text)
 
