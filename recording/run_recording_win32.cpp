@@ -311,9 +311,12 @@ void FinishRecordedRun()
             ReportProblem(DescribeFileFailure(L"the recording", RecordPath, RecordingWriteFailure()) +
                           L"\nThe recording lacks frames from there on; the run itself went on.");
         } else if (Settings.Debug) {
-            ConsoleWrite((L"Recording: " + std::to_wstring(RecordedFrameCount()) + L" frames written to \"" +
-                          RecordPath + L"\".\n")
-                             .c_str());
+            std::wstring line = L"Recording: " + std::to_wstring(RecordedFrameCount()) + L" frames written to \"" +
+                                RecordPath + L"\".";
+            // Every frame is in the file; those that found the writer behind waited for it.
+            if (FramesHeldForDisk() > 0)
+                line += L" " + std::to_wstring(FramesHeldForDisk()) + L" of them waited for the disk.";
+            ConsoleWrite((line + L"\n").c_str());
         }
     }
     if (RunIsReplayed()) {
