@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::wstring_view FrameLogOption = L"--frame-log";
 constexpr std::wstring_view SecondsOption = L"--seconds";
+constexpr std::wstring_view RecordOption = L"--record";
+constexpr std::wstring_view ReplayOption = L"--replay";
+constexpr std::wstring_view TimedemoOption = L"--timedemo";
 
 // Longer than any number of seconds worth writing; the digits are copied here for from_chars.
 constexpr std::size_t MaxSecondsText = 32;
@@ -93,7 +96,26 @@ CommandLineOptions ParseCommandLine(std::span<const std::wstring_view> arguments
                 options.error.append(value);
                 options.error += L"\".";
             }
+        } else if (IsOption(argument, RecordOption)) {
+            if (!TakeValue(arguments, i, RecordOption, value) || value.empty()) {
+                options.error = L"The option --record needs the name of the file to write: --record FILE.";
+            } else {
+                options.recordPath.assign(value);
+            }
+        } else if (IsOption(argument, ReplayOption)) {
+            if (!TakeValue(arguments, i, ReplayOption, value) || value.empty()) {
+                options.error = L"The option --replay needs the name of the recording to play: --replay FILE.";
+            } else {
+                options.replayPath.assign(value);
+            }
+        } else if (argument == TimedemoOption) {
+            options.timedemo = true;
         }
     }
+    if (options.error.empty() && options.timedemo && options.replayPath.empty())
+        options.error = L"The option --timedemo plays a recording: --replay FILE --timedemo.";
+    // Writing the file being read would leave nothing to replay next time.
+    if (options.error.empty() && !options.recordPath.empty() && options.recordPath == options.replayPath)
+        options.error = L"The options --record and --replay name the same file: record the replay into another one.";
     return options;
 }

@@ -5,8 +5,11 @@
 //   --frame-log FILE   write one CSV row per frame to FILE (and a summary to FILE.summary.txt)
 //   --seconds N        end the program by itself after N seconds of frames (N > 0, decimal);
 //                      a length shorter than the first frame, however short, ends the run after it
+//   --record FILE      record the run's inputs, frame by frame, into FILE
+//   --replay FILE      play a recorded run back, frame for frame, instead of the live input
+//   --timedemo         with --replay: play it as fast as the machine goes and print the frame rate
 //
-// Either option also takes its value after "=" (--seconds=5). Arguments the program does not
+// Every option with a value also takes it after "=" (--seconds=5). Arguments the program does not
 // know are ignored; an option given twice keeps its last value.
 #pragma once
 
@@ -17,6 +20,9 @@
 struct CommandLineOptions {
     std::wstring frameLogPath;  // empty: no frame log
     double seconds = 0;         // 0: run until the user quits
+    std::wstring recordPath;    // empty: the run is not recorded
+    std::wstring replayPath;    // empty: live input
+    bool timedemo = false;      // only with replayPath
     std::wstring error;         // not empty: an option of ours was malformed; the text says how
 };
 

@@ -36,6 +36,8 @@
 #include "pacing/frame_pacing_win32.h"
 #include "pacing/loop_wait.h"
 #include "pacing/run_length_win32.h"
+#include "recording/run_recording.h"
+#include "recording/run_recording_win32.h"
 
 #include <windows.h>
 
@@ -110,6 +112,8 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t heldTicks)
     MarkFramePaced(heldTicks);
     MarkFrameWorkStart();
     TickFrameClock();
+    // A replay puts the recorded inputs and dt in place here; a recording notes them.
+    BeginRecordedFrame();
     const double dt = FrameClock.FrameTime;
     LastFrameTime = dt;
 
@@ -159,6 +163,7 @@ FrameEnd RunFrame(const LoopWait& wait, int64_t heldTicks)
     ResetMouseAxes();
     AdvanceMouseKeyboardStates();
     AdvanceControllerStates();
+    EndRecordedFrameOnWindows();
     return {presented.outcome, presentEnd};
 }
 
@@ -178,6 +183,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     // A malformed option of ours ends the program before its window opens.
     CommandLineOptions options;
     if (!ApplyCommandLine(options)) return 0;
+    // Before the keys are bound and the controllers probed: a replay brings its own settings, and
+    // a recording starts with the probe's reads. A recording that cannot be played ends the program.
+    if (!ApplyRecordingOptions(options.recordPath, options.replayPath, options.timedemo)) return 0;
     MarkStartupStep(StartupStep::Settings);
     // From the device stage on there may be a full-screen swap chain; no box may hide behind it.
     PrepareScreenForBox = LeaveFullscreenState;
@@ -211,6 +219,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     bool occluded = false;  // the last Present found nothing of the window to be seen
     const int64_t ticksPerSecond = HighResolutionCounterFrequency();
     LoopWait wait;  // the loop's wait since the last frame
+    StartRecordedRun();
     // A timed run counts from here, whether or not a frame is ever drawn.
     StartRunClock();
     while (running) {
@@ -246,5 +255,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     // After the graphics are gone: the swap chain has left full screen before the summary, or a
     // box about the log, can show.
     FinishFrameLog(DescribeFramePacing(FramePacing));
+    FinishRecordedRun();
     return quitCode;
 }

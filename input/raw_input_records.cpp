@@ -24,6 +24,8 @@ bool CopyData(const unsigned char* bytes, size_t size, Record& record)
 
 }  // namespace
 
+RawInputConsumer ConsumeRawInput = ApplyRawInput;
+
 RawInputEvent DecodeRawInput(const void* bytes, size_t size)
 {
     RawInputEvent event;

@@ -74,3 +74,9 @@ bool NeedsAbsoluteMouseSpan(const RawInputEvent& event);
 // key bindings. HID: polls all four controllers, whichever device sent the message. Malformed and
 // other records change nothing.
 void ApplyRawInput(const RawInputEvent& event, const AbsoluteMouseSpan& span);
+
+// Where the platform hands every record it read: ApplyRawInput, unless the run is recorded (the
+// record is kept, then applied) or replayed (live records are ignored; the recorded ones are
+// applied in their place).
+using RawInputConsumer = void (*)(const RawInputEvent& event, const AbsoluteMouseSpan& span);
+extern RawInputConsumer ConsumeRawInput;

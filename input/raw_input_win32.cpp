@@ -93,7 +93,7 @@ ResultCode HandleRawInput(const MSG& message)
     // Only a record with an absolute position needs the screen sizes; ordinary mice skip the
     // queries.
     const RawInputEvent event = DecodeRawInput(buffer, size);
-    ApplyRawInput(event, NeedsAbsoluteMouseSpan(event) ? ReadAbsoluteMouseSpan() : AbsoluteMouseSpan{});
+    ConsumeRawInput(event, NeedsAbsoluteMouseSpan(event) ? ReadAbsoluteMouseSpan() : AbsoluteMouseSpan{});
     return 0;
 }
 

@@ -25,6 +25,16 @@
 #                                             before and after the pauses, and the capped frames'
 #                                             spread; exits 1 when the thread uses a quarter of a
 #                                             core or more after the pauses
+#   scripts/bench-fps.sh --timedemo           instead: the committed recording
+#                                             bench/recordings/walk.vrec played as fast as the
+#                                             program goes (--replay --timedemo), in both set-ups,
+#                                             BENCH_ROUNDS rounds (default 5): the same frames every
+#                                             round; prints each round's figures and the rounds'
+#                                             spread; exits 1 when a round's digests differ
+#   scripts/bench-fps.sh --record-cost        instead: Vantorel recording its run (--record)
+#                                             against not recording, 1600 x 900 borderless,
+#                                             alternating rounds (BENCH_ROUNDS, default 4); exits 1
+#                                             when recording costs more than 2 % of the frame rate
 #   --d3d wine|dxvk|both (--dxvk: --d3d dxvk) the Direct3D 11 every program runs on: Wine's own
 #                                             (the default), DXVK (third_party/dxvk), or each in
 #                                             turn in one session
@@ -34,7 +44,7 @@
 # the binaries as they are, WINEPREFIX (default build/windows/wineprefix-bench, created if missing),
 # BENCH_DRY_RUN=1 to build and measure nothing and print the measurement the options chose.
 set -euo pipefail
-usage="usage: scripts/bench-fps.sh [--frame-time-graph | --low-latency | --variants | --cap-pauses] [--d3d wine|dxvk|both | --dxvk]"
+usage="usage: scripts/bench-fps.sh [--frame-time-graph | --low-latency | --variants | --cap-pauses | --timedemo | --record-cost] [--d3d wine|dxvk|both | --dxvk]"
 command=fps
 seconds_default=10
 rounds=${BENCH_ROUNDS:-2}
@@ -45,6 +55,8 @@ while (($#)); do
     --low-latency) command=lowlatency; rounds=${BENCH_ROUNDS:-4} ;;
     --variants) command=variants; seconds_default=8 ;;
     --cap-pauses) command=cappauses ;;
+    --timedemo) command=timedemo; rounds=${BENCH_ROUNDS:-5} ;;
+    --record-cost) command=recordcost; rounds=${BENCH_ROUNDS:-4} ;;
     *)
       take_d3d_option "$@" || { echo "$usage" >&2; exit 2; }
       shift "$d3d_taken"
@@ -57,6 +69,8 @@ check_d3d_option "$usage"
 source "$(dirname "$0")/../bench/reference/bench_env.sh"
 if [[ $command == cappauses ]]; then
   run_bench cappauses
+elif [[ $command == timedemo ]]; then
+  run_bench timedemo --rounds "$rounds"
 else
   run_bench "$command" --rounds "$rounds" --seconds "${BENCH_SECONDS:-$seconds_default}" --warmup "${BENCH_WARMUP:-3}"
 fi

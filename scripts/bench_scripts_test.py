@@ -84,6 +84,16 @@ class WineBenchArithmeticTest(unittest.TestCase):
             self.assertEqual(wine_bench.percentile(values, p), expected, p)
         self.assertEqual(wine_bench.percentile([7.5], 90), 7.5)
 
+    def test_timedemo_lines_are_read_as_the_program_writes_them(self):
+        # The program's own text (recording/run_recording.cpp, DescribeTimedemo and
+        # DescribeReplayOutcome; their native tests pin the same lines).
+        output = ("Replay: 100 of 100 frames played; every digest matched.\n"
+                  "Timedemo: 100 frames in 1.040 s, 96.2 FPS mean, 1% low 20.0 FPS, "
+                  "99th percentile frame time 10.000 ms\n")
+        figures = wine_bench.TIMEDEMO_LINE.search(output)
+        self.assertEqual(figures.groups(), ("100", "1.040", "96.2", "20.0", "10.000"))
+        self.assertEqual(wine_bench.REPLAY_LINE.search(output).group(3), "every digest matched.")
+
     def test_frame_log_rate_counts_the_frames_inside_the_window(self):
         with tempfile.TemporaryDirectory() as folder:
             rows = [FRAME_LOG_HEADER]

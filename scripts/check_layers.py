@@ -25,6 +25,7 @@ LEVELS = [
     ["gfx", "input", "framelog"],
     ["pacing"],
     ["game", "hud"],
+    ["recording"],
     ["app"],
 ]
 LEVEL_OF = {folder: level for level, folders in enumerate(LEVELS) for folder in folders}

@@ -23,7 +23,7 @@ if [[ ! "$version" =~ version\ 14\. ]]; then
   echo "format: $version is not clang-format 14; its layout may differ from the one checked here" >&2
 fi
 
-mapfile -t sources < <(find app base gfx input framelog pacing game hud textlib tests bench fuzz \
+mapfile -t sources < <(find app base gfx input framelog pacing game hud recording textlib tests bench fuzz \
   \( -name build -o -name third_party \) -prune -o \
   -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 

@@ -17,7 +17,7 @@ done
 if (($#)); then
   sources=("$@")
 else
-  mapfile -t sources < <(ls base/*.cpp textlib/*.cpp gfx/*.cpp input/*.cpp framelog/*.cpp pacing/*.cpp game/*.cpp hud/*.cpp app/*.cpp)
+  mapfile -t sources < <(ls base/*.cpp textlib/*.cpp gfx/*.cpp input/*.cpp framelog/*.cpp pacing/*.cpp game/*.cpp hud/*.cpp recording/*.cpp app/*.cpp)
 fi
 
 list=$(mktemp)

@@ -54,6 +54,12 @@ FPS_SETUPS = [
 ]
 FPS_TARGET = 0.9
 GRAPH_TARGET = 0.98  # the frame-time graph on, against off
+RECORD_TARGET = 0.98  # the run recorded (--record), against not recorded
+# The committed recording the timedemo plays (bench/recordings/make_bench_recording.py made it).
+BENCH_RECORDING = REPO_ROOT / "bench/recordings/walk.vrec"
+TIMEDEMO_LINE = re.compile(r"Timedemo: (\d+) frames in ([0-9.]+) s, ([0-9.]+) FPS mean, 1% low ([0-9.]+) FPS, "
+                           r"99th percentile frame time ([0-9.]+) ms")
+REPLAY_LINE = re.compile(r"Replay: (\d+) of (\d+) frames played; (.*)")
 LOW_LATENCY_FPS_TARGET = 0.97  # LowLatency=1 (the default) against LowLatency=0 (the queued loop): no slower beyond noise
 # The Direct3D 11 the programs run on (--d3d): "wine" or "dxvk".
 D3D = "wine"
@@ -162,7 +168,7 @@ def finish(env: dict, program: e2e.ProgramRun | None) -> None:
 
 
 def measure_present_rate(folder: Path, env: dict, name: str, warmup: float, seconds: float,
-                         leave_out: str | None = None) -> dict:
+                         leave_out: str | None = None, extra: list | tuple = ()) -> dict:
     """Frames per second as Wine's own present counter reports them (WINEDEBUG fps channel, one
     line about every second for any Direct3D program), averaged over the lines that arrive after
     the warm-up. The same counter for Vantorel and the reference, so neither is measured by a
@@ -175,7 +181,7 @@ def measure_present_rate(folder: Path, env: dict, name: str, warmup: float, seco
     frame_log.unlink(missing_ok=True)
     # Vantorel also logs every frame, which gives a second figure by its own high-resolution
     # counter; the ratio itself stays on Wine's counter, the one rule both programs share.
-    arguments = (["--frame-log", frame_log.name] if name == "vantorel"
+    arguments = ([*extra, "--frame-log", frame_log.name] if name == "vantorel"
                  else ["--warmup", "1", "--seconds", str(warmup + seconds + 30)])
     counted = dict(env, WINEDEBUG="-all,trace+fps")
     process = subprocess.Popen(["wine", exe, *arguments], cwd=folder, env=counted, stdin=subprocess.DEVNULL,
@@ -288,9 +294,11 @@ def command_fps(args) -> int:
     return 0 if all(r >= FPS_TARGET for r in ratios.values()) and not bad_exits else 1
 
 
-def measure_configurations(args, env: dict, setup: str, configurations: dict) -> dict:
+def measure_configurations(args, env: dict, setup: str, configurations: dict, arguments: dict | None = None) -> dict:
     """Vantorel's frame rate in each of the given configurations ({name: display keys}), in
-    alternating rounds on one display, counted by Wine's present counter: {name: [results]}."""
+    alternating rounds on one display, counted by Wine's present counter: {name: [results]}.
+    arguments: {name: the program's extra command-line arguments} for some of them."""
+    arguments = arguments or {}
     folders = {name: make_run_folder(args.bin_dir, args.bench_dir, keys, {"Debug": 0})
                for name, keys in configurations.items()}
     results = {name: [] for name in folders}
@@ -300,7 +308,8 @@ def measure_configurations(args, env: dict, setup: str, configurations: dict) ->
             if round_number % 2 == 0:
                 order.reverse()
             for name in order:
-                result = measure_present_rate(folders[name], env, "vantorel", args.warmup, args.seconds)
+                result = measure_present_rate(folders[name], env, "vantorel", args.warmup, args.seconds,
+                                              extra=arguments.get(name, ()))
                 results[name].append(result)
                 own = f", {result['log_fps']:.1f} fps by its frame log" if result["log_fps"] is not None else ""
                 log(f"{setup}: round {round_number} {name:12s} {result['fps']:8.1f} fps ({result['lines']} seconds "
@@ -336,6 +345,93 @@ def command_graph(args) -> int:
     met = ratio >= GRAPH_TARGET
     log(f"{'met' if met else 'NOT met'} (target: the graph costs at most {1 - GRAPH_TARGET:.0%} of the frame rate)")
     return 0 if met else 1
+
+
+def command_record_cost(args) -> int:
+    """Vantorel recording its run (--record) against the same program not recording, 1600 x 900
+    borderless, in alternating rounds on one display, both counted by Wine's present counter."""
+    display = e2e.VirtualDisplay()
+    env = bench_environment(display)
+    setup_name, setup = FPS_SETUPS[1]
+    try:
+        results = measure_configurations(args, env, setup_name, {"not recorded": setup, "recorded": setup},
+                                         arguments={"recorded": ["--record", "run.vrec"]})
+    finally:
+        display.stop()
+    means, ratio, per_round = compare_configurations(results, "recorded", "not recorded")
+    log("")
+    log(f"{setup_name}: recorded {means['recorded']:.1f} fps, not recorded {means['not recorded']:.1f} fps, "
+        f"ratio {ratio:.3f} (per round: " + " ".join(f"{r:.3f}" for r in per_round) + ")")
+    met = ratio >= RECORD_TARGET
+    log(f"{'met' if met else 'NOT met'} (target: recording costs at most {1 - RECORD_TARGET:.0%} of the frame rate)")
+    return 0 if met else 1
+
+
+def run_timedemo(folder: Path, env: dict, recording: str, timeout: float = 600) -> dict:
+    """Plays the recording as fast as the program goes (--replay --timedemo) and returns the
+    figures it prints, whether every digest matched, and its exit code."""
+    process = subprocess.Popen(["wine", "Vantorel.exe", "--replay", recording, "--timedemo"], cwd=folder, env=env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    try:
+        output, _ = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise SystemExit(f"the timedemo of {recording} did not end within {timeout:.0f} s") from None
+    finally:
+        e2e.end_process(process)
+        e2e.stop_wineserver(env)
+    text = output.decode(errors="replace")
+    figures, replay = TIMEDEMO_LINE.search(text), REPLAY_LINE.search(text)
+    if figures is None or replay is None:
+        raise SystemExit(f"the timedemo printed no figures (exit {process.returncode}):\n{text}")
+    return {"frames": int(figures.group(1)), "seconds": float(figures.group(2)), "fps": float(figures.group(3)),
+            "low": float(figures.group(4)), "p99": float(figures.group(5)),
+            "matched": replay.group(3).startswith("every digest matched"), "exit": process.returncode}
+
+
+def command_timedemo(args) -> int:
+    """The committed recording played as fast as the program goes, in both set-ups, several
+    rounds: the same frames every round, so the rounds differ only by the machine. Prints each
+    round's figures and the rounds' spread of the mean frame rate."""
+    if not BENCH_RECORDING.is_file():
+        raise SystemExit(f"{BENCH_RECORDING} is missing (bench/recordings/make_bench_recording.py makes it)")
+    display = e2e.VirtualDisplay()
+    env = bench_environment(display)
+    failures, spreads = [], {}
+    log(f"load average before: {load_average()}")
+    try:
+        for setup, display_keys in FPS_SETUPS:
+            folder = make_run_folder(args.bin_dir, args.bench_dir, display_keys, {"Debug": 0})
+            shutil.copy2(BENCH_RECORDING, folder / BENCH_RECORDING.name)
+            try:
+                warm = run_timedemo(folder, env, BENCH_RECORDING.name)
+                log(f"{setup}: warm-up  {warm['fps']:8.1f} fps mean (not counted)")
+                rounds = []
+                for round_number in range(1, args.rounds + 1):
+                    result = run_timedemo(folder, env, BENCH_RECORDING.name)
+                    rounds.append(result)
+                    log(f"{setup}: round {round_number} {result['frames']} frames in {result['seconds']:.3f} s, "
+                        f"{result['fps']:.1f} fps mean, 1% low {result['low']:.1f} fps, 99th percentile "
+                        f"{result['p99']:.3f} ms, digests {'matched' if result['matched'] else 'DIFFER'}, "
+                        f"exit {result['exit']}")
+                    if not result["matched"] or result["exit"] != 0:
+                        failures.append((setup, round_number))
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+            fps = [r["fps"] for r in rounds]
+            mean = statistics.fmean(fps)
+            spreads[setup] = ((max(fps) - min(fps)) / mean, statistics.pstdev(fps) / mean)
+            log(f"{setup}: mean {mean:.1f} fps over {len(fps)} rounds, spread (max - min) / mean "
+                f"{spreads[setup][0]:.1%}, standard deviation / mean {spreads[setup][1]:.1%}")
+    finally:
+        display.stop()
+    log(f"load average after: {load_average()}")
+    log("")
+    for setup, (spread, deviation) in spreads.items():
+        log(f"{setup:24s} spread {spread:.1%}, standard deviation {deviation:.1%} of the mean")
+    if failures:
+        log(f"rounds whose digests differed or that did not end with exit code 0: {failures}")
+    return 1 if failures else 0
 
 
 def command_low_latency(args) -> int:
@@ -946,6 +1042,12 @@ def main() -> int:
     fps.add_argument("--rounds", type=int, default=3)
     fps.add_argument("--seconds", type=float, default=10)
     fps.add_argument("--warmup", type=float, default=2)
+    timedemo = sub.add_parser("timedemo")
+    timedemo.add_argument("--rounds", type=int, default=5)
+    record_cost = sub.add_parser("recordcost")
+    record_cost.add_argument("--rounds", type=int, default=4)
+    record_cost.add_argument("--seconds", type=float, default=10)
+    record_cost.add_argument("--warmup", type=float, default=2)
     low_latency = sub.add_parser("lowlatency")
     low_latency.add_argument("--rounds", type=int, default=4)
     low_latency.add_argument("--seconds", type=float, default=10)
@@ -994,6 +1096,7 @@ def main() -> int:
         return 0
     return {"fps": command_fps, "graph": command_graph, "lowlatency": command_low_latency,
             "variants": command_variants, "startup": command_startup,
+            "timedemo": command_timedemo, "recordcost": command_record_cost,
             "latency": command_latency, "soak": command_soak, "cappauses": command_cap_pauses}[args.command](args)
 
 

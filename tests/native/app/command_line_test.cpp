@@ -17,6 +17,9 @@ struct CommandLineCase {
     std::wstring frameLogPath;
     double seconds;
     std::wstring errorMentions;  // empty: no error expected
+    std::wstring recordPath = L"";
+    std::wstring replayPath = L"";
+    bool timedemo = false;
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
@@ -31,6 +34,9 @@ TEST_P(CommandLineTest, ReadsOptionsAndReportsMalformedValues)
         EXPECT_EQ(options.error, L"");
         EXPECT_EQ(options.frameLogPath, c.frameLogPath);
         EXPECT_EQ(options.seconds, c.seconds);
+        EXPECT_EQ(options.recordPath, c.recordPath);
+        EXPECT_EQ(options.replayPath, c.replayPath);
+        EXPECT_EQ(options.timedemo, c.timedemo);
     } else {
         EXPECT_NE(options.error.find(c.errorMentions), std::wstring::npos)
             << "error text: " << std::string(options.error.begin(), options.error.end());
@@ -77,6 +83,20 @@ const CommandLineCase Cases[] = {
     {"SecondsAboveTheLimit", {L"--seconds", L"1000000.5"}, L"", 0, L"at most 1000000"},
     {"SecondsHuge", {L"--seconds", L"99999999999999999999999999999999999"}, L"", 0, L"--seconds needs"},
     {"FirstProblemIsReported", {L"--seconds", L"x", L"--frame-log"}, L"", 0, L"not \"x\""},
+
+    {"Record", {L"--record", L"run.vrec"}, L"", 0, L"", L"run.vrec"},
+    {"RecordWithEquals", {L"--record=runs\\a b.vrec", L"--seconds", L"4"}, L"", 4, L"", L"runs\\a b.vrec"},
+    {"Replay", {L"--replay", L"run.vrec"}, L"", 0, L"", L"", L"run.vrec"},
+    {"ReplayTimedemo", {L"--timedemo", L"--replay=run.vrec"}, L"", 0, L"", L"", L"run.vrec", true},
+    {"ReplayRecordedInTurn", {L"--replay", L"a.vrec", L"--record", L"b.vrec"}, L"", 0, L"", L"b.vrec", L"a.vrec"},
+    {"TimedemoSpelledOtherwise", {L"--timedemos", L"--Timedemo", L"--timedemo=1"}, L"", 0, L""},
+    {"RecordWithoutFile", {L"--record"}, L"", 0, L"--record needs the name of the file to write: --record FILE."},
+    {"RecordFollowedByOption", {L"--record", L"--seconds", L"5"}, L"", 0, L"--record needs"},
+    {"RecordEmpty", {L"--record="}, L"", 0, L"--record needs"},
+    {"ReplayWithoutFile", {L"--replay"}, L"", 0, L"--replay needs the name of the recording to play"},
+    {"ReplayFollowedByOption", {L"--replay", L"--timedemo"}, L"", 0, L"--replay needs"},
+    {"TimedemoWithoutReplay", {L"--timedemo", L"--record", L"a.vrec"}, L"", 0, L"--replay FILE --timedemo"},
+    {"RecordOverTheReplay", {L"--replay", L"a.vrec", L"--record", L"a.vrec"}, L"", 0, L"name the same file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, ::testing::ValuesIn(Cases),
