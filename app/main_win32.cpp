@@ -254,7 +254,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     CleanD3D11();
     // After the graphics are gone: the swap chain has left full screen before the summary, or a
     // box about the log, can show.
-    FinishFrameLog(DescribeFramePacing(FramePacing));
+    FinishFrameLog(DescribeFramePacing(FramePacing) + DescribeSwapChain(GraphicsDevice));
     FinishRecordedRun();
     return quitCode;
 }

@@ -172,3 +172,18 @@ HRESULT MakeBackBufferView(ErrorCode& failedStep)
     gd.context->OMSetRenderTargets(1, targets, gd.depthStencilView.Get());
     return S_OK;
 }
+
+std::string DescribeSwapChain(const GraphicsDeviceRecord& gd)
+{
+    std::string text = "Swap chain: ";
+    if (gd.swapChainModel == SwapChainModel::Flip) {
+        text += "flip model, ";
+        text += gd.frameLatencyWaitable != nullptr ? "frame-latency waitable, " : "no frame-latency waitable, ";
+        text += gd.presentAllowsTearing ? "tearing allowed" : "no tearing";
+    } else {
+        text += "blt model, no tearing";
+    }
+    if (gd.windowsRulesLayer) text += ", Windows rules layer";
+    if (gd.debugLayer) text += ", debug layer";
+    return text + "\n";
+}

@@ -10,6 +10,8 @@
 #include <dxgi1_2.h>
 #include <wrl/client.h>
 
+#include <string>
+
 // The two ways a swap chain presents. The blt model (DXGI_SWAP_EFFECT_DISCARD, DXGI 1.0) copies each
 // frame to the window and lets the driver queue frames at will. The flip model
 // (DXGI_SWAP_EFFECT_FLIP_DISCARD, made through IDXGIFactory2) hands the back buffer to the screen,
@@ -65,6 +67,11 @@ ResultCode InitializeD3D11();
 // demand (a machine without the debug layer).
 extern PFN_D3D11_CREATE_DEVICE CreateD3D11Device;
 extern PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN CreateD3D11DeviceAndSwapChain;
+
+// One line for the frame log's summary: the swap chain in force, as the device stage made it (the
+// model, whether it has the frame-latency waitable, whether Present may let a frame tear), and the
+// Windows rules layer or the debug layer where either is on.
+std::string DescribeSwapChain(const GraphicsDeviceRecord& gd);
 
 // Writes what the debug layer has said since the last call to the debug console, one line per
 // warning, error or corruption, and empties its queue. Nothing without the debug layer.

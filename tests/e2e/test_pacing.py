@@ -28,6 +28,10 @@ MARKER_AREA = (WIDTH - 140, HEIGHT - 78, 125, 12)
 SECOND_MARKER_AREA = (WIDTH - 140, HEIGHT - 64, 125, 12)
 # The gate each Direct3D 11 offers: Wine's own DXGI has no frame-latency waitable object, DXVK has.
 GATES = {"wine": "event query", "dxvk": "frame-latency waitable"}
+# The chain each implementation ends up with as shipped (VSync off): Wine's own DXGI refuses
+# IDXGISwapChain2, so the chain with the waitable and the tearing flag is given up for a plain one.
+SWAP_CHAINS = {"wine": "Swap chain: flip model, no frame-latency waitable, no tearing\n",
+               "dxvk": "Swap chain: flip model, frame-latency waitable, tearing allowed\n"}
 WHITE = (255, 255, 255)
 
 
@@ -78,6 +82,8 @@ class FramePacingTest(VantorelTestCase):
         self.assertLess(capped, free)
         self.assertIn("Frame pacing: LowLatency=0, MaxFrameRate=60\n", capped_summary)
         self.assertIn("Frame pacing: LowLatency=0, MaxFrameRate=0 (no cap)\n", free_summary)
+        # LowLatency=0 is the blt-model chain, which never tears.
+        self.assertIn("Swap chain: blt model, no tearing\n", free_summary)
         # The marker's white text is there with the cap, and nothing white stands there without it.
         self.assertGreater(capped_image.crop(*MARKER_AREA).count(WHITE), 10, "no pacing marker on the overlay")
         self.assertEqual(free_image.crop(*MARKER_AREA).count(WHITE), 0, "a pacing marker without pacing")
@@ -94,6 +100,7 @@ class FramePacingTest(VantorelTestCase):
                           r"MaxFrameRate=0 \(no cap\)\n", summary)
         self.assertIsNotNone(match, summary)
         self.assertEqual(match.group(1), gate)
+        self.assertIn(SWAP_CHAINS["dxvk" if on_dxvk() else "wine"], summary)
         held, gated, timed_out = int(match.group(2)), int(match.group(3)), int(match.group(4))
         # Every frame met the gate, and the gate held most of them: the loop runs ahead of the driver
         # unless it is held. Each gate opened within its limit.

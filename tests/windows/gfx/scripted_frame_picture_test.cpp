@@ -394,8 +394,7 @@ void ReleaseAfterPicture()
 {
     ReleaseProgramDrawTarget();
     SceneBuffers.vertexBuffer.Reset();
-    SceneBuffers.constantTexture.Reset();
-    SceneBuffers.constantView.Reset();
+    SceneBuffers.constantBuffer.Reset();
     SceneBuffers.indexBuffer.Reset();
     ReleaseFonts();
     ClearProgram(MainProgram);
