@@ -333,7 +333,7 @@ class ScriptTargetsTest(unittest.TestCase):
              wine_bench.LOW_LATENCY_FPS_TARGET),
             ("scripts/bench-fps.sh", "exits 1 when the thread uses {} of a core or more after the pauses",
              {0.25: "a quarter"}.get(wine_bench.CAP_PAUSES_TARGET, wine_bench.CAP_PAUSES_TARGET)),
-            ("scripts/startup-time.sh", "exits 1 when Vantorel's warm median is above {} times the bare program's",
+            ("scripts/startup-time.sh", "exits 1 when Vantorel's warm median is above {} times the drawing reference's",
              wine_bench.STARTUP_TARGET),
             ("scripts/bench-latency.sh", "on Wine's own Direct3D at most {} of the queued bare loop's median",
              wine_bench.LATENCY_TARGETS["wine"][1]),
