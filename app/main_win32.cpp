@@ -41,6 +41,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #ifdef VANTOREL_FRAME_VARIANT
 // The benchmark build draws the frame with groups of its work left out
 // (bench/reference/frame_variant_win32.cpp).
@@ -250,11 +252,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 
     ConsoleWrite(L"Main loop terminated!\n");
     StopFramePacing();
+    // What the swap chain was, read while it still exists: the summary is written after it is gone.
+    const std::string swapChain = DescribeSwapChain(GraphicsDevice);
     FinishGpuFrameTiming();
     CleanD3D11();
     // After the graphics are gone: the swap chain has left full screen before the summary, or a
     // box about the log, can show.
-    FinishFrameLog(DescribeFramePacing(FramePacing) + DescribeSwapChain(GraphicsDevice));
+    FinishFrameLog(DescribeFramePacing(FramePacing) + swapChain);
     FinishRecordedRun();
     return quitCode;
 }
