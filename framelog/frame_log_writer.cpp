@@ -1,17 +1,14 @@
 // The frame log's queue and background writer (see frame_log_writer.h). Portable.
 #include "framelog/frame_log_writer.h"
 
+#include "framelog/interval_writer.h"
+
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 namespace {
 
-constexpr auto WriteInterval = std::chrono::milliseconds(100);
 // Rows formatted into one write.
 constexpr std::size_t RowsPerWrite = 256;
 
@@ -32,39 +29,26 @@ struct RowQueue {
     std::atomic<uint64_t> dropped{0};
 };
 
-struct LogWriter {
-    std::FILE* file = nullptr;
+// The writer thread's own: the counter frequency rows are formatted with, and the text a batch of
+// rows is formatted into.
+struct RowText {
     int64_t ticksPerSecond = 0;
-    std::thread thread;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool started = false;   // guarded by mutex
-    bool stopping = false;  // guarded by mutex
-    std::atomic<bool> open{false};
-    // The writer thread's, or the closer's after the join:
-    FileFailure failure;
     char text[RowsPerWrite * MaxFrameLogRowText];
-
-    // A start-up failure leaves the entry point with the log still open: the thread is stopped
-    // and the file closed as the process exits, since a running std::thread would end it through
-    // std::terminate instead.
-    ~LogWriter()
-    {
-        if (open) StopFrameLogWriter();
-    }
 };
 
 RowQueue Queue;
-LogWriter Writer;
+RowText Rows;
+// After the queue: destroyed first, it writes the queue out if a run ended without closing the log.
+IntervalWriter Writer;
 
-// Formats and writes every row queued so far; a failure is noted in Writer.failure. After a
-// failure nothing more is written, so the file holds the rows up to it and no later ones after a
-// gap: a disk that has room again keeps it for the summary.
-void WriteQueuedRows()
+// Formats and writes every row queued so far; a failure is noted in failure. After a failure
+// nothing more is written, so the file holds the rows up to it and no later ones after a gap: a
+// disk that has room again keeps it for the summary.
+void WriteQueuedRows(std::FILE* file, FileFailure& failure)
 {
     uint64_t popped = Queue.popped.load(std::memory_order_relaxed);
     const uint64_t pushed = Queue.pushed.load(std::memory_order_acquire);
-    if (Writer.failure.step != FileStep::None) {
+    if (failure.step != FileStep::None) {
         Queue.popped.store(pushed, std::memory_order_release);
         return;
     }
@@ -74,35 +58,22 @@ void WriteQueuedRows()
         for (; popped < batchEnd; ++popped) {
             const FrameLogRow& row = Queue.rows[popped % FrameLogQueueCapacity].row;
             char line[MaxFrameLogRowText];
-            const std::size_t n = FormatFrameLogRow(line, row, Writer.ticksPerSecond);
-            std::memcpy(Writer.text + length, line, n);
+            const std::size_t n = FormatFrameLogRow(line, row, Rows.ticksPerSecond);
+            std::memcpy(Rows.text + length, line, n);
             length += n;
         }
         // The slots are free again once their text is out of them.
         Queue.popped.store(popped, std::memory_order_release);
         errno = 0;
-        if (std::fwrite(Writer.text, 1, length, Writer.file) != length) {
-            NoteFileFailure(Writer.failure, FileStep::Write, errno);
+        if (std::fwrite(Rows.text, 1, length, file) != length) {
+            NoteFileFailure(failure, FileStep::Write, errno);
             Queue.popped.store(pushed, std::memory_order_release);
             return;
         }
     }
     // Flushed at every interval, so a run that is cut short loses at most the last interval.
     errno = 0;
-    if (std::fflush(Writer.file) != 0) NoteFileFailure(Writer.failure, FileStep::Flush, errno);
-}
-
-void RunWriter()
-{
-    std::unique_lock<std::mutex> lock(Writer.mutex);
-    Writer.started = true;
-    Writer.wake.notify_all();
-    while (!Writer.stopping) {
-        Writer.wake.wait_for(lock, WriteInterval);
-        lock.unlock();
-        WriteQueuedRows();
-        lock.lock();
-    }
+    if (std::fflush(file) != 0) NoteFileFailure(failure, FileStep::Flush, errno);
 }
 
 }  // namespace
@@ -110,7 +81,7 @@ void RunWriter()
 bool StartFrameLogWriter(std::FILE* file, int64_t ticksPerSecond)
 {
     if (file == nullptr) return false;
-    if (Writer.open || ticksPerSecond <= 0) {
+    if (Writer.Running() || ticksPerSecond <= 0) {
         std::fclose(file);
         return false;
     }
@@ -123,25 +94,13 @@ bool StartFrameLogWriter(std::FILE* file, int64_t ticksPerSecond)
     Queue.pushed = 0;
     Queue.popped = 0;
     Queue.dropped = 0;
-    Writer.file = file;
-    Writer.ticksPerSecond = ticksPerSecond;
-    Writer.started = false;
-    Writer.stopping = false;
-    Writer.failure = FileFailure{};
-    Writer.thread = std::thread(RunWriter);
-    {
-        // The thread's own setting-up (its stack, the runtime's bookkeeping) is part of opening
-        // the log, not of the first frames.
-        std::unique_lock<std::mutex> lock(Writer.mutex);
-        Writer.wake.wait(lock, [] { return Writer.started; });
-    }
-    Writer.open = true;
-    return true;
+    Rows.ticksPerSecond = ticksPerSecond;
+    return Writer.Start(file, WriteQueuedRows);
 }
 
 bool FrameLogWriterRunning()
 {
-    return Writer.open.load(std::memory_order_relaxed);
+    return Writer.Running();
 }
 
 bool QueueFrameLogRow(const FrameLogRow& row)
@@ -158,24 +117,12 @@ bool QueueFrameLogRow(const FrameLogRow& row)
 
 bool StopFrameLogWriter()
 {
-    if (!Writer.open) return false;
-    Writer.open = false;
-    {
-        std::lock_guard<std::mutex> lock(Writer.mutex);
-        Writer.stopping = true;
-    }
-    Writer.wake.notify_one();
-    Writer.thread.join();
-    WriteQueuedRows();
-    errno = 0;
-    if (std::fclose(Writer.file) != 0) NoteFileFailure(Writer.failure, FileStep::Close, errno);
-    Writer.file = nullptr;
-    return Writer.failure.step == FileStep::None;
+    return Writer.Stop();
 }
 
 FileFailure FrameLogFailure()
 {
-    return Writer.failure;
+    return Writer.Failure();
 }
 
 uint64_t DroppedFrameLogRows()

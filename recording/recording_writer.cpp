@@ -1,6 +1,8 @@
 // The recording's ring and background writer (see recording_writer.h). Portable.
 #include "recording/recording_writer.h"
 
+#include "framelog/interval_writer.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -9,11 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 
 namespace {
 
-constexpr auto WriteInterval = std::chrono::milliseconds(100);
 // How long a producer waiting for room sleeps between looks, should a wake-up cross its wait.
 constexpr auto RoomCheckInterval = std::chrono::milliseconds(5);
 
@@ -25,69 +25,45 @@ struct RecordingRing {
     std::atomic<uint64_t> held{0};
 };
 
-struct RecordingFileWriter {
-    std::FILE* file = nullptr;
-    std::thread thread;
+// Where a producer waits for room when the disk has fallen behind.
+struct RoomSignal {
     std::mutex mutex;
-    std::condition_variable wake;  // the writer: time to write
-    std::condition_variable room;  // the producer: bytes were written out
-    bool started = false;          // guarded by mutex
-    bool stopping = false;         // guarded by mutex
-    std::atomic<bool> open{false};
-    FileFailure failure;  // the writer thread's, or the stopper's after the join
-
-    // A run that ends without stopping the writer (a start-up failure) still joins the thread:
-    // a running std::thread would end the process through std::terminate.
-    ~RecordingFileWriter()
-    {
-        if (open) StopRecordingWriter(nullptr, 0);
-    }
+    std::condition_variable room;  // bytes were written out
 };
 
 RecordingRing Ring;
-RecordingFileWriter Writer;
+RoomSignal Room;
+// After the ring: destroyed first, it writes the ring out if a run ended without stopping it.
+IntervalWriter Writer;
 
 // Writes every byte queued so far. After a failure nothing more is written and the ring is
 // emptied at once, so the frame loop never waits for a disk that is gone.
-void WriteQueuedBytes()
+void WriteQueuedBytes(std::FILE* file, FileFailure& failure)
 {
     uint64_t popped = Ring.popped.load(std::memory_order_relaxed);
     const uint64_t pushed = Ring.pushed.load(std::memory_order_acquire);
-    if (Writer.failure.step == FileStep::None) {
+    if (failure.step == FileStep::None) {
         while (popped < pushed) {
             const std::size_t at = static_cast<std::size_t>(popped % RecordingRingCapacity);
             const std::size_t span = static_cast<std::size_t>(
                 pushed - popped < RecordingRingCapacity - at ? pushed - popped : RecordingRingCapacity - at);
             errno = 0;
-            if (std::fwrite(Ring.bytes.get() + at, 1, span, Writer.file) != span) {
-                NoteFileFailure(Writer.failure, FileStep::Write, errno);
+            if (std::fwrite(Ring.bytes.get() + at, 1, span, file) != span) {
+                NoteFileFailure(failure, FileStep::Write, errno);
                 break;
             }
             popped += span;
             Ring.popped.store(popped, std::memory_order_release);
-            Writer.room.notify_all();
+            Room.room.notify_all();
         }
         // Flushed at every interval, so a run that is cut short loses at most the last interval.
         errno = 0;
-        if (Writer.failure.step == FileStep::None && std::fflush(Writer.file) != 0)
-            NoteFileFailure(Writer.failure, FileStep::Flush, errno);
+        if (failure.step == FileStep::None && std::fflush(file) != 0)
+            NoteFileFailure(failure, FileStep::Flush, errno);
     }
-    if (Writer.failure.step != FileStep::None) {
+    if (failure.step != FileStep::None) {
         Ring.popped.store(pushed, std::memory_order_release);
-        Writer.room.notify_all();
-    }
-}
-
-void RunWriter()
-{
-    std::unique_lock<std::mutex> lock(Writer.mutex);
-    Writer.started = true;
-    Writer.wake.notify_all();
-    while (!Writer.stopping) {
-        Writer.wake.wait_for(lock, WriteInterval);
-        lock.unlock();
-        WriteQueuedBytes();
-        lock.lock();
+        Room.room.notify_all();
     }
 }
 
@@ -96,7 +72,7 @@ void RunWriter()
 bool StartRecordingWriter(std::FILE* file, const uint8_t* header, std::size_t headerSize)
 {
     if (file == nullptr) return false;
-    if (Writer.open) {
+    if (Writer.Running()) {
         std::fclose(file);
         return false;
     }
@@ -109,27 +85,17 @@ bool StartRecordingWriter(std::FILE* file, const uint8_t* header, std::size_t he
     Ring.pushed = 0;
     Ring.popped = 0;
     Ring.held = 0;
-    Writer.file = file;
-    Writer.started = false;
-    Writer.stopping = false;
-    Writer.failure = FileFailure{};
-    Writer.thread = std::thread(RunWriter);
-    {
-        std::unique_lock<std::mutex> lock(Writer.mutex);
-        Writer.wake.wait(lock, [] { return Writer.started; });
-    }
-    Writer.open = true;
-    return true;
+    return Writer.Start(file, WriteQueuedBytes);
 }
 
 bool RecordingWriterRunning()
 {
-    return Writer.open.load(std::memory_order_relaxed);
+    return Writer.Running();
 }
 
 void QueueRecordingBytes(const uint8_t* bytes, std::size_t size)
 {
-    if (!Writer.open) return;
+    if (!Writer.Running()) return;
     bool waited = false;
     while (size > 0) {
         const uint64_t pushed = Ring.pushed.load(std::memory_order_relaxed);
@@ -137,9 +103,9 @@ void QueueRecordingBytes(const uint8_t* bytes, std::size_t size)
         if (free == 0) {
             // The disk fell this far behind: wait for the writer rather than lose the frame.
             waited = true;
-            Writer.wake.notify_all();
-            std::unique_lock<std::mutex> lock(Writer.mutex);
-            Writer.room.wait_for(lock, RoomCheckInterval);
+            Writer.Wake();
+            std::unique_lock<std::mutex> lock(Room.mutex);
+            Room.room.wait_for(lock, RoomCheckInterval);
             continue;
         }
         const std::size_t at = static_cast<std::size_t>(pushed % RecordingRingCapacity);
@@ -155,32 +121,12 @@ void QueueRecordingBytes(const uint8_t* bytes, std::size_t size)
 
 bool StopRecordingWriter(const uint8_t* tail, std::size_t tailSize)
 {
-    if (!Writer.open) return false;
-    Writer.open = false;
-    {
-        std::lock_guard<std::mutex> lock(Writer.mutex);
-        Writer.stopping = true;
-    }
-    Writer.wake.notify_all();
-    Writer.thread.join();
-    WriteQueuedBytes();
-    if (Writer.failure.step == FileStep::None && tailSize > 0) {
-        errno = 0;
-        if (std::fwrite(tail, 1, tailSize, Writer.file) != tailSize)
-            NoteFileFailure(Writer.failure, FileStep::Write, errno);
-    }
-    errno = 0;
-    if (Writer.failure.step == FileStep::None && std::fflush(Writer.file) != 0)
-        NoteFileFailure(Writer.failure, FileStep::Flush, errno);
-    errno = 0;
-    if (std::fclose(Writer.file) != 0) NoteFileFailure(Writer.failure, FileStep::Close, errno);
-    Writer.file = nullptr;
-    return Writer.failure.step == FileStep::None;
+    return Writer.Stop(tail, tailSize);
 }
 
 FileFailure RecordingWriteFailure()
 {
-    return Writer.failure;
+    return Writer.Failure();
 }
 
 uint64_t FramesHeldForDisk()

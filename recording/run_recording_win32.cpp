@@ -19,8 +19,6 @@
 
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
 
 #include <cstdio>
 #include <string>
@@ -105,30 +103,6 @@ bool LoadRecording(const std::wstring& path, RecordedRun& run, std::wstring& pro
         return false;
     }
     return true;
-}
-
-// Opens path for writing as a C stream, replacing any earlier file; nullptr with the system's
-// error in error otherwise.
-std::FILE* CreateStream(const std::wstring& path, DWORD& error)
-{
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        return nullptr;
-    }
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
-    if (descriptor == -1) {
-        error = ERROR_TOO_MANY_OPEN_FILES;
-        CloseHandle(handle);
-        return nullptr;
-    }
-    std::FILE* stream = _fdopen(descriptor, "wb");
-    if (stream == nullptr) {
-        error = ERROR_TOO_MANY_OPEN_FILES;
-        _close(descriptor);
-    }
-    return stream;
 }
 
 void StartRecordingFile(const std::wstring& path)
