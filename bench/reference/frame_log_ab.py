@@ -8,8 +8,9 @@ DIR is a runnable folder (Vantorel.exe, Shaders/, config.ini), for example build
 two checkouts. Each run writes a frame log (--frame-log) and ends itself (--seconds); the rows of
 the warm-up are left out. Prints, per build and round: the frame's own work (work_ms) at the 99th
 percentile and the frames with more than 5 ms of it, the capped frame times' 1st to 99th
-percentile, and the uncapped frame times' 99th percentile and frame rate. Called by
-scripts/bench-ab.sh, which builds nothing: it compares what it is given.
+percentile, and the uncapped frame times' 99th percentile and frame rate. It builds nothing: it compares what it is given. Run it with the
+environment the bench scripts set (WINEPREFIX, WINEDLLOVERRIDES, VANTOREL_E2E_TOOLS;
+bench/reference/bench_env.sh).
 """
 
 from __future__ import annotations
