@@ -19,7 +19,6 @@
 
 #include <windows.h>
 
-
 #include <cstdio>
 #include <string>
 #include <string_view>
