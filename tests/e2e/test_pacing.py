@@ -102,11 +102,18 @@ class FramePacingTest(VantorelTestCase):
         self.assertEqual(match.group(1), gate)
         self.assertIn(SWAP_CHAINS["dxvk" if on_dxvk() else "wine"], summary)
         held, gated, timed_out = int(match.group(2)), int(match.group(3)), int(match.group(4))
-        # Every frame met the gate, and the gate held most of them: the loop runs ahead of the driver
-        # unless it is held. Each gate opened within its limit.
+        # Every frame met the gate and each gate opened within its limit, and most frames were held
+        # back: the loop runs ahead of the driver unless it is held. Behind the event query that is
+        # the gate's own hold. Behind the frame-latency waitable the late start sleeps after the
+        # gate for about as long as Present would wait, so the next gate is often open at its first
+        # look: there the hold is shared between the gate, which must still hold some frames, and
+        # the late start, and the frame's paced_ms, which holds both, shows it.
         self.assertEqual(gated, len(rows))
         self.assertEqual(timed_out, 0, summary)
-        self.assertGreater(held, gated // 2, summary)
+        if gate == GATES["wine"]:
+            self.assertGreater(held, gated // 2, summary)
+        else:
+            self.assertGreater(held, 0, summary)
         self.assertGreater(sum(1 for r in rows if r["paced"] > 0.05), len(rows) // 2)
         self.assertGreater(image.crop(*MARKER_AREA).count(WHITE), 10, "no pacing marker on the overlay")
         self.assertEqual(image.crop(*SECOND_MARKER_AREA).count(WHITE), 0, "a cap marker without a cap")
