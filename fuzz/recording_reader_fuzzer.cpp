@@ -30,20 +30,6 @@ void Fail(const char* what)
     std::abort();
 }
 
-std::vector<uint8_t> Reencode(const RecordedRun& run)
-{
-    std::vector<uint8_t> out;
-    AppendRecordingHeader(out, run.header);
-    uint32_t index = 0;
-    for (const RecordedFrame& frame : run.frames) {
-        std::vector<uint8_t> events;
-        for (uint32_t i = 0; i < frame.eventCount; ++i) AppendRecordedEvent(events, run.events[frame.firstEvent + i]);
-        AppendFrameRecord(out, index++, frame.dt, events.data(), events.size(), frame.eventCount, frame.digest);
-    }
-    AppendEndRecord(out, run.frames.size(), run.framesHeldForDisk);
-    return out;
-}
-
 void Check(const uint8_t* data, size_t size)
 {
     // Exactly the input's size on the heap: AddressSanitizer catches a read one byte past it.
@@ -63,7 +49,7 @@ void Check(const uint8_t* data, size_t size)
         if (!std::isfinite(frame.dt) || frame.dt < 0) Fail("an impossible dt was accepted");
     }
     if (events != run.events.size()) Fail("the frames do not account for every input");
-    const std::vector<uint8_t> again = Reencode(run);
+    const std::vector<uint8_t> again = EncodeRecordedRun(run);
     if (again.size() != size || std::memcmp(again.data(), block.get(), size) != 0)
         Fail("an accepted file is not what the writer makes of what was read");
 }

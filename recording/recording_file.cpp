@@ -390,6 +390,21 @@ void AppendEndRecord(std::vector<uint8_t>& out, uint64_t frameCount, uint64_t fr
     Put32(out, Crc32(out.data() + start, out.size() - start));
 }
 
+std::vector<uint8_t> EncodeRecordedRun(const RecordedRun& run)
+{
+    std::vector<uint8_t> out;
+    AppendRecordingHeader(out, run.header);
+    uint32_t index = 0;
+    std::vector<uint8_t> events;
+    for (const RecordedFrame& frame : run.frames) {
+        events.clear();
+        for (uint32_t i = 0; i < frame.eventCount; ++i) AppendRecordedEvent(events, run.events[frame.firstEvent + i]);
+        AppendFrameRecord(out, index++, frame.dt, events.data(), events.size(), frame.eventCount, frame.digest);
+    }
+    AppendEndRecord(out, run.frames.size(), run.framesHeldForDisk);
+    return out;
+}
+
 namespace {
 
 bool ReadWholeRecording(const uint8_t* bytes, size_t size, RecordedRun& run, RecordingReadError& error)

@@ -116,6 +116,9 @@ void AppendFrameRecord(std::vector<uint8_t>& out, uint32_t frameIndex, double dt
                        size_t eventBytes, uint32_t eventCount, const PlayDigest& digest);
 // Appends the end record.
 void AppendEndRecord(std::vector<uint8_t>& out, uint64_t frameCount, uint64_t framesHeldForDisk);
+// The bytes of a whole run as the program writes them, frame by frame: the inverse of the reader,
+// for tests and the fuzz target that change a read recording and write it again.
+std::vector<uint8_t> EncodeRecordedRun(const RecordedRun& run);
 
 // Why a file was refused: the byte offset where reading stopped and the reason, in words.
 struct RecordingReadError {

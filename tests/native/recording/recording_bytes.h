@@ -8,21 +8,6 @@
 #include <cstring>
 #include <vector>
 
-// The bytes of run as the program writes them (the frame records' events re-encoded).
-inline std::vector<uint8_t> EncodeRecordedRun(const RecordedRun& run)
-{
-    std::vector<uint8_t> out;
-    AppendRecordingHeader(out, run.header);
-    uint32_t index = 0;
-    for (const RecordedFrame& frame : run.frames) {
-        std::vector<uint8_t> events;
-        for (uint32_t i = 0; i < frame.eventCount; ++i) AppendRecordedEvent(events, run.events[frame.firstEvent + i]);
-        AppendFrameRecord(out, index++, frame.dt, events.data(), events.size(), frame.eventCount, frame.digest);
-    }
-    AppendEndRecord(out, run.frames.size(), run.framesHeldForDisk);
-    return out;
-}
-
 // A recording of three frames with one input of every type.
 inline RecordedRun SampleRecordedRun()
 {
